@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringView>
+
+#include <optional>
+
+// The character rules shared by every reader of SRT text: one white-space set for all trimming and number reading,
+// and the integer rule of number lines and time code fields.
+namespace srt {
+
+inline bool is_white_space(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+QStringView trimmed(QStringView s);
+
+// Optional white space, an optional sign directly before the digits, ASCII digits, optional white space.
+// Numbers outside the signed 64-bit range are not integers.
+std::optional<qint64> parse_integer(QStringView s);
+
+} // namespace srt
