@@ -1,0 +1,18 @@
+#include "app_icon.h"
+#include "subtitle_editor.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lyrandel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lyrandel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setOrganizationName(QStringLiteral("Corvaine"));
+    QApplication::setWindowIcon(AppIcon::create_icon());
+
+    SubtitleEditor window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The application icon, drawn from an SVG document held as text.
+class AppIcon
+{
+public:
+    AppIcon() = delete;
+
+    static QString get_svg_data();
+    // Draws the document anew on every call, scaled to a transparent square of size pixels.
+    static QIcon create_icon(int size = 64);
+};

@@ -1,0 +1,82 @@
+#include "styles.h"
+
+namespace styles {
+namespace {
+
+// The play and stop buttons share every declaration but the three state colours.
+QString push_button_style(const char *normal, const char *hover, const char *pressed)
+{
+    return QStringLiteral(R"(QPushButton {
+    background-color: %1;
+    border: none;
+    color: white;
+    padding: 10px 20px;
+    font-size: 14px;
+    font-weight: bold;
+    border-radius: 6px;
+    min-width: 80px;
+}
+QPushButton:hover {
+    background-color: %2;
+}
+QPushButton:pressed {
+    background-color: %3;
+}
+QPushButton:disabled {
+    background-color: #cccccc;
+    color: #666666;
+}
+)")
+        .arg(QLatin1String(normal), QLatin1String(hover), QLatin1String(pressed));
+}
+
+} // namespace
+
+const QString button_style = push_button_style("#4CAF50", "#45a049", "#3d8b40");
+const QString stop_button_style = push_button_style("#f44336", "#da190b", "#c0392b");
+
+const QString clock_label_style = QStringLiteral(R"(
+    font-size: 12px;
+    font-weight: bold;
+    color: #333;
+)");
+
+const QString slider_style = QStringLiteral(R"(QSlider::groove:horizontal {
+    border: 1px solid #999999;
+    height: 6px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #E1E1E1, stop:1 #FFFFFF);
+    margin: 2px 0;
+    border-radius: 3px;
+}
+QSlider::handle:horizontal {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4CAF50, stop:1 #45a049);
+    border: 1px solid #5c5c5c;
+    width: 16px;
+    margin: -6px 0;
+    border-radius: 8px;
+}
+QSlider::handle:horizontal:hover {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #45a049, stop:1 #3d8b40);
+}
+QSlider::sub-page:horizontal {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4CAF50, stop:1 #45a049);
+    border: 1px solid #777;
+    height: 6px;
+    border-radius: 3px;
+}
+)");
+
+const QString display_line_style = QStringLiteral(R"(
+    font-size: 16px;
+    padding: 10px;
+    background-color: #f0f0f0;
+)");
+
+const QString black_background = QStringLiteral("background-color: black;");
+
+QFont raw_view_font()
+{
+    return QFont(QStringLiteral("Courier"), 10);
+}
+
+} // namespace styles

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The style sheets and the font that the main window sets on its widgets.
+namespace styles {
+
+extern const QString button_style;      // play button
+extern const QString stop_button_style; // stop button
+extern const QString clock_label_style; // current time and duration labels
+extern const QString slider_style;      // position slider
+extern const QString display_line_style;
+extern const QString black_background; // video frame
+
+QFont raw_view_font();
+
+} // namespace styles

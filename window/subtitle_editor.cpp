@@ -1,0 +1,212 @@
+#include "subtitle_editor.h"
+
+#include "app_icon.h"
+#include "styles.h"
+#include "video_widget.h"
+
+#include <QAction>
+#include <QAudioOutput>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
+{
+    setWindowTitle(QStringLiteral("Lyrandel"));
+    setGeometry(100, 100, 1200, 800);
+    setWindowIcon(AppIcon::create_icon());
+
+    media_player = std::make_unique<QMediaPlayer>();
+    audio_output = std::make_unique<QAudioOutput>();
+    media_player->setAudioOutput(audio_output.get());
+
+    // The state fields start from their initialisers: no entries, index 0, no path, both flags false.
+
+    setup_ui();
+    setup_menu();
+
+    connect(media_player.get(), &QMediaPlayer::positionChanged, this, &SubtitleEditor::update_position);
+    connect(media_player.get(), &QMediaPlayer::durationChanged, this, &SubtitleEditor::update_duration);
+    connect(media_player.get(), &QMediaPlayer::playbackStateChanged, this, &SubtitleEditor::update_play_button);
+
+    subtitle_timer = std::make_unique<QTimer>();
+    connect(subtitle_timer.get(), &QTimer::timeout, this, &SubtitleEditor::update_current_subtitle);
+    subtitle_timer->start(100);
+}
+
+SubtitleEditor::~SubtitleEditor() = default;
+
+void SubtitleEditor::setup_ui()
+{
+    auto *central_widget = new QWidget;
+    central_widget->setObjectName(QStringLiteral("central_widget"));
+    setCentralWidget(central_widget);
+    auto *central_layout = new QVBoxLayout(central_widget);
+
+    tab_widget = new QTabWidget;
+    tab_widget->setObjectName(QStringLiteral("tab_widget"));
+    central_layout->addWidget(tab_widget);
+
+    setup_main_tab();
+    setup_raw_tab();
+}
+
+void SubtitleEditor::setup_main_tab()
+{
+    auto *main_tab = new QWidget;
+    main_tab->setObjectName(QStringLiteral("main_tab"));
+    tab_widget->addTab(main_tab, QStringLiteral("Main"));
+    auto *layout = new QVBoxLayout(main_tab);
+
+    // Video
+    video_frame = new VideoWidget;
+    video_frame->setObjectName(QStringLiteral("video_frame"));
+    video_frame->setMinimumHeight(300);
+    media_player->setVideoOutput(video_frame->video_widget);
+    layout->addWidget(video_frame);
+
+    // Controls row: play, stop, clock, slider, duration
+    auto *controls_layout = new QHBoxLayout;
+    controls_layout->setSpacing(10);
+
+    play_button = new QPushButton(QStringLiteral("\u25B6 Play"));
+    play_button->setStyleSheet(styles::button_style);
+    play_button->setObjectName(QStringLiteral("play_button"));
+    connect(play_button, &QPushButton::clicked, this, &SubtitleEditor::toggle_play_pause);
+    controls_layout->addWidget(play_button);
+
+    stop_button = new QPushButton(QStringLiteral("\u23F9 Stop"));
+    stop_button->setStyleSheet(styles::stop_button_style);
+    stop_button->setObjectName(QStringLiteral("stop_button"));
+    connect(stop_button, &QPushButton::clicked, this, &SubtitleEditor::stop_video);
+    controls_layout->addWidget(stop_button);
+
+    controls_layout->addSpacing(20);
+
+    current_time_label = new QLabel(QStringLiteral("00:00"));
+    current_time_label->setStyleSheet(styles::clock_label_style);
+    current_time_label->setObjectName(QStringLiteral("current_time_label"));
+    controls_layout->addWidget(current_time_label);
+
+    time_slider = new QSlider(Qt::Horizontal);
+    time_slider->setStyleSheet(styles::slider_style);
+    time_slider->setObjectName(QStringLiteral("time_slider"));
+    connect(time_slider, &QSlider::sliderPressed, this, &SubtitleEditor::slider_pressed);
+    connect(time_slider, &QSlider::sliderReleased, this, &SubtitleEditor::slider_released);
+    controls_layout->addWidget(time_slider, 1);
+
+    duration_label = new QLabel(QStringLiteral("00:00"));
+    duration_label->setStyleSheet(styles::clock_label_style);
+    duration_label->setObjectName(QStringLiteral("duration_label"));
+    controls_layout->addWidget(duration_label);
+
+    layout->addLayout(controls_layout);
+
+    // Subtitle frame with the display line
+    auto *subtitle_frame = new QFrame;
+    subtitle_frame->setObjectName(QStringLiteral("subtitle_frame"));
+    subtitle_frame->setFrameStyle(QFrame::Box);
+    subtitle_frame->setMaximumHeight(100);
+    auto *frame_layout = new QVBoxLayout(subtitle_frame);
+
+    subtitle_display = new QLabel(QStringLiteral("No subtitle loaded"));
+    subtitle_display->setStyleSheet(styles::display_line_style);
+    subtitle_display->setObjectName(QStringLiteral("subtitle_display"));
+    subtitle_display->setAlignment(Qt::AlignCenter);
+    subtitle_display->setWordWrap(true);
+    frame_layout->addWidget(subtitle_display);
+
+    layout->addWidget(subtitle_frame);
+
+    // Navigation row: previous, counter, next
+    auto *nav_layout = new QHBoxLayout;
+
+    prev_button = new QPushButton(QStringLiteral("\u25C0 Previous"));
+    prev_button->setObjectName(QStringLiteral("prev_button"));
+    connect(prev_button, &QPushButton::clicked, this, &SubtitleEditor::previous_subtitle);
+    nav_layout->addWidget(prev_button);
+
+    subtitle_info = new QLabel(QStringLiteral("0 / 0"));
+    subtitle_info->setObjectName(QStringLiteral("subtitle_info"));
+    subtitle_info->setAlignment(Qt::AlignCenter);
+    nav_layout->addWidget(subtitle_info);
+
+    next_button = new QPushButton(QStringLiteral("Next \u25B6"));
+    next_button->setObjectName(QStringLiteral("next_button"));
+    connect(next_button, &QPushButton::clicked, this, &SubtitleEditor::next_subtitle);
+    nav_layout->addWidget(next_button);
+
+    layout->addLayout(nav_layout);
+
+    // Entry editor
+    auto *editor_label = new QLabel(QStringLiteral("Edit Current Subtitle:"));
+    editor_label->setObjectName(QStringLiteral("editor_label"));
+    layout->addWidget(editor_label);
+
+    subtitle_editor = new QTextEdit;
+    subtitle_editor->setObjectName(QStringLiteral("subtitle_editor"));
+    subtitle_editor->setMaximumHeight(100);
+    attach_change_handler(subtitle_editor);
+    layout->addWidget(subtitle_editor);
+}
+
+void SubtitleEditor::setup_raw_tab()
+{
+    auto *raw_tab = new QWidget;
+    raw_tab->setObjectName(QStringLiteral("raw_tab"));
+    tab_widget->addTab(raw_tab, QStringLiteral("Raw SRT"));
+    auto *layout = new QVBoxLayout(raw_tab);
+
+    auto *raw_label = new QLabel(QStringLiteral("Raw SRT Content:"));
+    raw_label->setObjectName(QStringLiteral("raw_label"));
+    layout->addWidget(raw_label);
+
+    raw_editor = new QTextEdit;
+    raw_editor->setObjectName(QStringLiteral("raw_editor"));
+    raw_editor->setFont(styles::raw_view_font());
+    attach_change_handler(raw_editor);
+    layout->addWidget(raw_editor);
+}
+
+void SubtitleEditor::setup_menu()
+{
+    QMenu *file_menu = menuBar()->addMenu(QStringLiteral("File"));
+
+    auto *open_video_action = new QAction(QStringLiteral("Open Video"), this);
+    open_video_action->setObjectName(QStringLiteral("open_video_action"));
+    connect(open_video_action, &QAction::triggered, this, &SubtitleEditor::open_video);
+    file_menu->addAction(open_video_action);
+
+    auto *open_srt_action = new QAction(QStringLiteral("Open SRT File"), this);
+    open_srt_action->setObjectName(QStringLiteral("open_srt_action"));
+    connect(open_srt_action, &QAction::triggered, this, &SubtitleEditor::open_srt);
+    file_menu->addAction(open_srt_action);
+
+    file_menu->addSeparator();
+
+    auto *save_action = new QAction(QStringLiteral("Save SRT"), this);
+    save_action->setObjectName(QStringLiteral("save_action"));
+    connect(save_action, &QAction::triggered, this, &SubtitleEditor::save_srt);
+    file_menu->addAction(save_action);
+
+    auto *save_as_action = new QAction(QStringLiteral("Save SRT As..."), this);
+    save_as_action->setObjectName(QStringLiteral("save_as_action"));
+    connect(save_as_action, &QAction::triggered, this, &SubtitleEditor::save_srt_as);
+    file_menu->addAction(save_as_action);
+}
+
+void SubtitleEditor::print_line(const QString &line)
+{
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "subtitle_entry.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QString>
+
+#include <memory>
+
+class QAudioOutput;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class VideoWidget;
+
+// The one main window: owns the subtitle model, builds every widget and carries every handler.
+class SubtitleEditor : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    SubtitleEditor();
+    ~SubtitleEditor() override;
+
+private:
+    friend class SubtitleEditorProbe;
+
+    // Construction and layout
+    void setup_ui();
+    void setup_main_tab();
+    void setup_raw_tab();
+    void setup_menu();
+
+    // Current entry display and navigation
+    void update_subtitle_display();
+    void previous_subtitle();
+    void next_subtitle();
+    void seek_to_current_subtitle();
+    bool current_index_in_range() const;
+    void show_display_line(const QString &text); // in its one-line form
+
+    // View synchronisation
+    void on_subtitle_edited();
+    void on_raw_edited();
+    static void detach_change_handler(QTextEdit *editor);
+    void attach_change_handler(QTextEdit *editor);
+
+    // File commands
+    void open_video();
+    void open_srt();
+    void load_srt(const QString &path);
+    void save_srt();
+    void save_srt_as();
+
+    // Transport
+    void toggle_play_pause();
+    void stop_video();
+    void slider_pressed();
+    void slider_released();
+    void update_position(qint64 position);
+    void update_duration(qint64 duration);
+    void update_play_button(QMediaPlayer::PlaybackState state);
+    void update_time_labels(qint64 position);
+    static QString format_time(qint64 ms);
+
+    // Tracking
+    void update_current_subtitle();
+
+    static void print_line(const QString &line);
+
+    // Declared before the player so that the player, which refers to it, goes first.
+    std::unique_ptr<QAudioOutput> audio_output;
+    std::unique_ptr<QMediaPlayer> media_player;
+    std::unique_ptr<QTimer> subtitle_timer;
+
+    QList<SubtitleEntry> subtitles;
+    qsizetype current_subtitle_index = 0;
+    QString srt_file_path; // null while absent
+    bool manual_navigation = false;
+    bool was_playing = false;
+
+    QTabWidget *tab_widget = nullptr;
+    VideoWidget *video_frame = nullptr;
+    QPushButton *play_button = nullptr;
+    QPushButton *stop_button = nullptr;
+    QLabel *current_time_label = nullptr;
+    QSlider *time_slider = nullptr;
+    QLabel *duration_label = nullptr;
+    QLabel *subtitle_display = nullptr;
+    QPushButton *prev_button = nullptr;
+    QLabel *subtitle_info = nullptr;
+    QPushButton *next_button = nullptr;
+    QTextEdit *subtitle_editor = nullptr;
+    QTextEdit *raw_editor = nullptr;
+};

@@ -1,0 +1,125 @@
+#include "subtitle_editor.h"
+
+#include "srt_file.h"
+#include "srt_parser.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString srt_filter = QStringLiteral("SRT Files (*.srt);;All Files (*)");
+
+// A dangling symbolic link counts as something: the copy could only fail on it or write through it.
+bool anything_at(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+void SubtitleEditor::open_video()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Video"), QString(),
+        QStringLiteral("Video Files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv);;All Files (*)"));
+    if (!path.isEmpty())
+        media_player->setSource(QUrl::fromLocalFile(path));
+}
+
+void SubtitleEditor::open_srt()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open SRT File"), QString(), srt_filter);
+    if (!path.isEmpty())
+        load_srt(path);
+}
+
+void SubtitleEditor::load_srt(const QString &path)
+{
+    const auto fail = [this](const QString &message) {
+        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
+    };
+
+    const QString backup_path = srt::backup_path_for(path);
+    if (!backup_path.isEmpty() && !anything_at(backup_path)) {
+        const srt::FileResult copied = srt::copy_file_preserving(path, backup_path);
+        if (!copied.ok) {
+            fail(copied.error);
+            return;
+        }
+        print_line(QStringLiteral("Backup created: ") + backup_path);
+    }
+
+    const srt::FileResult read = srt::read_srt_file(path);
+    if (!read.ok) {
+        fail(read.error);
+        return;
+    }
+
+    std::optional<QString> failure;
+    try {
+        subtitles = SRTParser::parse(read.text);
+        srt_file_path = path;
+        current_subtitle_index = 0;
+
+        detach_change_handler(raw_editor);
+        detach_change_handler(subtitle_editor);
+        try {
+            raw_editor->setPlainText(read.text);
+            update_subtitle_display();
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        attach_change_handler(raw_editor);
+        attach_change_handler(subtitle_editor);
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (failure) {
+        fail(*failure);
+        return;
+    }
+
+    setWindowTitle(QStringLiteral("Lyrandel - ") + QFileInfo(path).fileName());
+}
+
+void SubtitleEditor::save_srt()
+{
+    if (srt_file_path.isEmpty()) {
+        save_srt_as();
+        return;
+    }
+
+    std::optional<QString> failure;
+    try {
+        const QString text = SRTParser::to_string(subtitles);
+        const srt::FileResult written = srt::write_srt_file(srt_file_path, text);
+        if (written.ok)
+            raw_editor->setPlainText(text);
+        else
+            failure = written.error;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+
+    if (failure)
+        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save SRT file: ") + *failure);
+    else
+        QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("SRT file saved successfully!"));
+}
+
+void SubtitleEditor::save_srt_as()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save SRT File"), QString(), srt_filter);
+    if (path.isEmpty())
+        return;
+    srt_file_path = path;
+    save_srt();
+}

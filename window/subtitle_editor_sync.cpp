@@ -1,0 +1,61 @@
+#include "subtitle_editor.h"
+
+#include "srt_parser.h"
+#include "text_replace.h"
+
+#include <QTextEdit>
+
+#include <exception>
+
+void SubtitleEditor::detach_change_handler(QTextEdit *editor)
+{
+    // The whole signal, not only our handler: no slot may see a change the program makes.
+    disconnect(editor, &QTextEdit::textChanged, nullptr, nullptr);
+}
+
+void SubtitleEditor::attach_change_handler(QTextEdit *editor)
+{
+    if (editor == raw_editor)
+        connect(raw_editor, &QTextEdit::textChanged, this, &SubtitleEditor::on_raw_edited);
+    else
+        connect(subtitle_editor, &QTextEdit::textChanged, this, &SubtitleEditor::on_subtitle_edited);
+}
+
+void SubtitleEditor::on_subtitle_edited()
+{
+    if (!current_index_in_range())
+        return;
+
+    const QString text = subtitle_editor->toPlainText();
+    SubtitleEntry &entry = subtitles[current_subtitle_index];
+    // A change of the current entry sets the editor to the text the entry already has; rewriting the raw view then
+    // would throw away what the user is typing there.
+    const bool changed = entry.text != text;
+    entry.text = text;
+    show_display_line(text);
+    if (!changed)
+        return;
+
+    detach_change_handler(raw_editor);
+    try {
+        replace_plain_text(raw_editor, SRTParser::to_string(subtitles));
+    } catch (const std::exception &e) {
+        print_line(QStringLiteral("Error updating raw editor: ") + QString::fromLocal8Bit(e.what()));
+    }
+    attach_change_handler(raw_editor);
+}
+
+void SubtitleEditor::on_raw_edited()
+{
+    detach_change_handler(subtitle_editor);
+    try {
+        QList<SubtitleEntry> parsed = SRTParser::parse(raw_editor->toPlainText());
+        if (!parsed.isEmpty()) {
+            subtitles = std::move(parsed);
+            update_subtitle_display();
+        }
+    } catch (const std::exception &e) {
+        print_line(QStringLiteral("Error parsing raw SRT: ") + QString::fromLocal8Bit(e.what()));
+    }
+    attach_change_handler(subtitle_editor);
+}

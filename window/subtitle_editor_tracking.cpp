@@ -1,0 +1,23 @@
+#include "subtitle_editor.h"
+
+void SubtitleEditor::update_current_subtitle()
+{
+    if (subtitles.isEmpty())
+        return;
+
+    const qint64 position = media_player->position();
+    if (media_player->playbackState() != QMediaPlayer::PlayingState && manual_navigation)
+        return;
+
+    // The first entry in list order whose span holds the position, both bounds inclusive.
+    for (qsizetype i = 0; i < subtitles.size(); ++i) {
+        const SubtitleEntry &entry = subtitles.at(i);
+        if (entry.start_time <= position && position <= entry.end_time) {
+            if (i != current_subtitle_index) {
+                current_subtitle_index = i;
+                update_subtitle_display();
+            }
+            return;
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "subtitle_editor.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The slider holds 32-bit values; the player's times are 64-bit.
+int slider_value(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void SubtitleEditor::toggle_play_pause()
+{
+    if (media_player->playbackState() == QMediaPlayer::PlayingState)
+        media_player->pause();
+    else
+        media_player->play();
+}
+
+void SubtitleEditor::stop_video()
+{
+    media_player->stop();
+}
+
+void SubtitleEditor::slider_pressed()
+{
+    const QMediaPlayer::PlaybackState state = media_player->playbackState();
+    // A press while stopped records false too, so that a drag begun then never starts playback.
+    was_playing = state == QMediaPlayer::PlayingState;
+    if (was_playing)
+        media_player->pause();
+}
+
+void SubtitleEditor::slider_released()
+{
+    media_player->setPosition(time_slider->value());
+    if (was_playing)
+        media_player->play();
+}
+
+void SubtitleEditor::update_position(qint64 position)
+{
+    time_slider->setValue(slider_value(position));
+    update_time_labels(position);
+}
+
+void SubtitleEditor::update_duration(qint64 duration)
+{
+    time_slider->setRange(0, slider_value(duration));
+    update_time_labels(media_player->position());
+}
+
+void SubtitleEditor::update_play_button(QMediaPlayer::PlaybackState state)
+{
+    if (state == QMediaPlayer::PlayingState) {
+        play_button->setText(QStringLiteral("\u23F8 Pause"));
+        manual_navigation = false;
+    } else {
+        play_button->setText(QStringLiteral("\u25B6 Play"));
+    }
+}
+
+void SubtitleEditor::update_time_labels(qint64 position)
+{
+    const qint64 duration = media_player->duration();
+    current_time_label->setText(format_time(position));
+    duration_label->setText(format_time(duration));
+}
+
+QString SubtitleEditor::format_time(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    const qint64 minutes = seconds / 60;
+    const qint64 hours = minutes / 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}

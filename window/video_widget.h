@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFrame>
+
+class QVideoWidget;
+
+// The black boxed frame that carries the player's video surface.
+class VideoWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    VideoWidget();
+
+    QVideoWidget *video_widget = nullptr;
+};
