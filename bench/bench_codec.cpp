@@ -1,0 +1,104 @@
+// Throughput of the SRT codec and of the file rules, in bytes of the UTF-8 file.
+#include "bench_document.h"
+#include "srt_file.h"
+#include "srt_parser.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void set_file_bytes(benchmark::State &state, int count)
+{
+    state.SetBytesProcessed(state.iterations() * bench::document_utf8(count).size());
+    state.counters["file_bytes"] = double(bench::document_utf8(count).size());
+}
+
+void parse(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString &text = bench::document(count);
+    for (auto _ : state) {
+        QList<SubtitleEntry> entries = SRTParser::parse(text);
+        benchmark::DoNotOptimize(entries.data());
+    }
+    set_file_bytes(state, count);
+}
+
+void to_string(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<SubtitleEntry> entries = SRTParser::parse(bench::document(count));
+    for (auto _ : state) {
+        QString text = SRTParser::to_string(entries);
+        benchmark::DoNotOptimize(text.data());
+    }
+    set_file_bytes(state, count);
+}
+
+void read_srt_file(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.srt"));
+    if (!srt::write_srt_file(path, bench::document(count), u"\n").ok) {
+        state.SkipWithError("cannot write the document");
+        return;
+    }
+    for (auto _ : state) {
+        srt::FileResult result = srt::read_srt_file(path);
+        benchmark::DoNotOptimize(result.text.data());
+    }
+    set_file_bytes(state, count);
+}
+
+void write_srt_file(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.srt"));
+    const QString &text = bench::document(count);
+    for (auto _ : state) {
+        if (!srt::write_srt_file(path, text).ok) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+    }
+    set_file_bytes(state, count);
+}
+
+// The whole load short of the window: read the file, then parse what it gave.
+void read_and_parse(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.srt"));
+    if (!srt::write_srt_file(path, bench::document(count), u"\n").ok) {
+        state.SkipWithError("cannot write the document");
+        return;
+    }
+    for (auto _ : state) {
+        const srt::FileResult result = srt::read_srt_file(path);
+        QList<SubtitleEntry> entries = SRTParser::parse(result.text);
+        benchmark::DoNotOptimize(entries.data());
+    }
+    set_file_bytes(state, count);
+}
+
+void document_sizes(benchmark::internal::Benchmark *b)
+{
+    for (int count : bench::document_sizes)
+        b->Arg(count);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(parse)->Apply(document_sizes);
+BENCHMARK(to_string)->Apply(document_sizes);
+BENCHMARK(read_srt_file)->Apply(document_sizes);
+BENCHMARK(write_srt_file)->Apply(document_sizes);
+BENCHMARK(read_and_parse)->Apply(document_sizes);
+
+BENCHMARK_MAIN();
