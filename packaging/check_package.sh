@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a clean root and checks that the desktop finds everything where it
+# looks, that the installed desktop entry and metainfo validate, and that the package declares what the player needs.
+#
+# Usage: check_package.sh <build-dir> <app-id> <version> <icon-size>...
+set -euo pipefail
+build=$1 id=$2 version=$3
+shift 3
+sizes=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A private output folder keeps this run apart from any other packaging of the same build.
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL: cpack -G DEB"
+    exit 1
+fi
+deb="$work/out/lyrandel_${version}_$(dpkg --print-architecture).deb"
+if [ ! -f "$deb" ]; then
+    ls -l "$work/out"
+    echo "FAIL: no package at $deb"
+    exit 1
+fi
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+apps=usr/share/applications/$id.desktop
+metainfo=usr/share/metainfo/$id.metainfo.xml
+expected=(usr/bin/lyrandel "$apps" "$metainfo" "usr/share/icons/hicolor/scalable/apps/$id.svg")
+for size in "${sizes[@]}"; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+
+# Exactly these files: nothing missing, and no build tool, library or header slipped in.
+(cd "$root" && find . -type f -printf '%P\n' | sort) >"$work/actual"
+printf '%s\n' "${expected[@]}" | sort >"$work/expected"
+if ! diff -u "$work/expected" "$work/actual"; then
+    fail "the package's files differ from the expected layout (- missing, + unexpected)"
+fi
+
+[ -x "$root/usr/bin/lyrandel" ] || fail "usr/bin/lyrandel is not executable"
+kind=$(file -b "$root/usr/bin/lyrandel")
+[[ "$kind" == ELF*executable* ]] || fail "usr/bin/lyrandel: $kind"
+
+svg="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
+if [ -f "$svg" ]; then
+    kind=$(file -b "$svg")
+    [[ "$kind" == SVG* ]] || fail "$svg: $kind"
+fi
+for size in "${sizes[@]}"; do
+    png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [ -f "$png" ] || continue
+    kind=$(file -b "$png")
+    [[ "$kind" == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "$png: $kind"
+done
+
+if [ -f "$root/$apps" ]; then
+    desktop-file-validate "$root/$apps" || fail "desktop-file-validate $apps"
+    key() { sed -n "s/^$1=//p" "$root/$apps"; }
+    [ "$(key Exec)" = lyrandel ] || fail "Exec is '$(key Exec)', not the bare lyrandel"
+    [ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)', not $id"
+    [[ ";$(key MimeType)" == *";application/x-subrip;"* ]] || fail "MimeType lacks application/x-subrip"
+fi
+
+if [ -f "$root/$metainfo" ]; then
+    appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate $metainfo"
+    # The tree check also ties the metainfo to the desktop entry it launches.
+    appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+    grep -q "<id>$id</id>" "$root/$metainfo" || fail "metainfo id is not $id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/$metainfo" ||
+        fail "metainfo does not launch $id.desktop"
+    grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "metainfo has no release $version"
+    grep -q '<screenshot type="default">' "$root/$metainfo" || fail "metainfo has no default screenshot"
+    grep -q '<description>' "$root/$metainfo" || fail "metainfo has no description"
+fi
+
+# Declared relations, as names without their version constraints.
+field() { dpkg-deb -f "$deb" "$1" | tr ',|' '\n\n' | sed 's/(.*//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d'; }
+dpkg-deb -I "$deb"
+[ "$(dpkg-deb -f "$deb" Package)" = lyrandel ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+depends=$(field Depends)
+# The Qt libraries the executable links, found by dpkg-shlibdeps, and the run-time plugins it cannot see.
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6 \
+    qt6-qpa-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
+    grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
+done
+grep -qx gstreamer1.0-libav <<<"$(field Recommends)" || fail "Recommends lacks gstreamer1.0-libav"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "package $(basename "$deb"): layout, validators and dependencies as expected"
