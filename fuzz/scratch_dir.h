@@ -1,0 +1,20 @@
+#pragma once
+
+// One private folder per fuzzing process for the files a target writes, removed when the process ends.
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace fuzz {
+
+inline const QString &scratch_dir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lyrandel-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        std::abort();
+    static const QString path = dir.path();
+    return path;
+}
+
+} // namespace fuzz
