@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace srt {
 
@@ -141,7 +142,9 @@ FileResult read_srt_file(const QString &path)
     const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     FileResult result;
     result.ok = true;
-    result.text = QString::fromUtf8(QByteArrayView(bytes).sliced(skip));
+    // Only that one mark goes: the decoder would otherwise swallow a second one that belongs to the content.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    result.text = decoder.decode(QByteArrayView(bytes).sliced(skip));
     bytes.clear();
     unify_line_ends(result.text);
     return result;

@@ -87,6 +87,10 @@ void TestSrtFile::read_line_ends_data()
     QTest::newRow("CR CR LF is two line ends") << QByteArray("a\r\r\nb") << "a\n\nb";
     QTest::newRow("CR at the very end") << QByteArray("a\r") << "a\n";
     QTest::newRow("empty file") << QByteArray() << "";
+    QTest::newRow("only the first byte-order mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                             "1\n")
+                                                               << QString(QChar(0xFEFF)) + "1\n";
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << "";
     QTest::newRow("non-ASCII kept") << QByteArray("\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80") << QString::fromUtf8("é日😀");
 }
 
