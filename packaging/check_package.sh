@@ -90,10 +90,24 @@ dpkg-deb -I "$deb"
 depends=$(field Depends)
 # The Qt libraries the executable links, found by dpkg-shlibdeps, and the run-time plugins it cannot see.
 for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6 \
-    qt6-qpa-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
     grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
 done
-grep -qx gstreamer1.0-libav <<<"$(field Recommends)" || fail "Recommends lacks gstreamer1.0-libav"
+recommends=$(field Recommends)
+for pkg in gstreamer1.0-libav qt6-wayland; do
+    grep -qx "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg"
+done
+suggests=$(field Suggests)
+for pkg in gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly; do
+    grep -qx "$pkg" <<<"$suggests" || fail "Suggests lacks $pkg"
+done
+
+# Every name must be a real package that apt can satisfy here, where the build's own packages are installed.
+if ! apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    ! grep -q '^Inst lyrandel ' "$work/apt.log"; then
+    cat "$work/apt.log"
+    fail "apt cannot install the package's dependencies"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
