@@ -5,7 +5,7 @@
 Qt::TextFormat display_text_format(QStringView text)
 {
     static const QRegularExpression srt_tag(
-        QStringLiteral(R"(<(?:/?[ibus]|font(?:\s+(?:color|size|face)\s*=\s*(?:"[^"<>]*"|'[^'<>]*'|[^\s"'<>]+))*\s*)"
+        QStringLiteral(R"(<(?:/?[ibus]\s*|font(?:\s+(?:color|size|face)\s*=\s*(?:"[^"<>]*"|'[^'<>]*'|[^\s"'<>]+))*\s*)"
                        R"(|/font\s*)>)"),
         QRegularExpression::CaseInsensitiveOption);
 

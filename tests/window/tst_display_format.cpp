@@ -1,0 +1,52 @@
+#include "display_format.h"
+
+#include <QTest>
+
+class TestDisplayFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void format_data();
+    void format();
+};
+
+void TestDisplayFormat::format_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("formatted");
+
+    QTest::newRow("no tags") << "Hello, world" << true;
+    QTest::newRow("entity only") << "Tom &amp; Jerry" << true;
+    QTest::newRow("italic") << "<i>x</i>" << true;
+    QTest::newRow("upper case") << "<I>x</I>" << true;
+    QTest::newRow("bold underline strike") << "<b><u><s>x</s></u></b>" << true;
+    QTest::newRow("space before the bracket") << "<i >x</i >" << true;
+    QTest::newRow("font colour quoted") << "<font color=\"#ff0000\">x</font>" << true;
+    QTest::newRow("font attributes unquoted") << "<FONT color=red size=4 face=Arial>x</FONT>" << true;
+    QTest::newRow("font single quotes") << "<font face='Times New Roman'>x</font>" << true;
+    QTest::newRow("bare font") << "<font>x</font>" << true;
+    QTest::newRow("closing tag alone") << "x</font>" << true;
+
+    QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(20) << false;
+    QTest::newRow("image") << "<img src=\"/etc/hostname\">" << false;
+    QTest::newRow("line break tag") << "one<br>two" << false;
+    QTest::newRow("span") << "<span style=\"color:red\">x</span>" << false;
+    QTest::newRow("font style attribute") << "<font style=\"background-image:url(x.png)\">x</font>" << false;
+    QTest::newRow("font with a bracket in a value") << "<font color=\"a>b\">x</font>" << false;
+    QTest::newRow("safe tag beside another") << "<i>x</i><table>" << false;
+    QTest::newRow("anchor") << "<a href=\"file:///etc\">x</a>" << false;
+    QTest::newRow("comment") << "<!-- x -->" << false;
+    QTest::newRow("less-than in text") << "2<3 and 5>1" << false;
+    QTest::newRow("unclosed bracket") << "<i" << false;
+}
+
+void TestDisplayFormat::format()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, formatted);
+    QCOMPARE(display_text_format(text), formatted ? Qt::AutoText : Qt::PlainText);
+}
+
+QTEST_MAIN(TestDisplayFormat)
+#include "tst_display_format.moc"

@@ -1,0 +1,203 @@
+#include "subtitle_editor.h"
+#include "window_test_support.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void empty_list();
+    void one_entry();
+    void steps_data();
+    void steps();
+    void index_out_of_range_after_shorter_reparse();
+    void display_markup_data();
+    void display_markup();
+    void clock_text_data();
+    void clock_text();
+
+private:
+    static void click(SubtitleEditor &window, const char *button)
+    {
+        QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    }
+    static QString shown(SubtitleEditor &window) { return label(window, "subtitle_display")->text(); }
+    static QString counter(SubtitleEditor &window) { return label(window, "subtitle_info")->text(); }
+
+    QTemporaryDir dir;
+};
+
+void TestNavigation::empty_list()
+{
+    SubtitleEditor window;
+    window.show();
+    click(window, "next_button");
+    click(window, "prev_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QVERIFY(!Probe::manual_navigation(window));
+    QCOMPARE(shown(window), QStringLiteral("No subtitle loaded"));
+    QCOMPARE(counter(window), QStringLiteral("0 / 0"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QString());
+
+    // A file without entries shows the empty state too.
+    QVERIFY(open_srt_text(window, dir.path(), "prose.srt", "Just some prose.\n"));
+    QCOMPARE(shown(window), QStringLiteral("No subtitle loaded"));
+    QCOMPARE(counter(window), QStringLiteral("0 / 0"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QString());
+    click(window, "next_button");
+    QVERIFY(!Probe::manual_navigation(window));
+}
+
+void TestNavigation::one_entry()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "one.srt", "1\n00:00:01,000 --> 00:00:02,000\nOnly\n"));
+    QCOMPARE(shown(window), QStringLiteral("Only"));
+    QCOMPARE(counter(window), QStringLiteral("1 / 1"));
+    click(window, "next_button");
+    click(window, "prev_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QVERIFY(!Probe::manual_navigation(window));
+    QCOMPARE(counter(window), QStringLiteral("1 / 1"));
+}
+
+void TestNavigation::steps_data()
+{
+    QTest::addColumn<QString>("clicks"); // P for Previous, N for Next
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("editor");
+
+    QTest::newRow("previous at the first") << "P" << 0 << false << "Hello world"
+                                           << "Hello\nworld";
+    QTest::newRow("next") << "N" << 1 << true << "  two  spaced"
+                          << "  two  spaced";
+    QTest::newRow("next to the last") << "NN" << 2 << true << "Three"
+                                      << "Three";
+    QTest::newRow("next at the last") << "NNN" << 2 << true << "Three"
+                                      << "Three";
+    QTest::newRow("back to the first") << "NNPPP" << 0 << true << "Hello world"
+                                       << "Hello\nworld";
+}
+
+void TestNavigation::steps()
+{
+    QFETCH(QString, clicks);
+    QFETCH(int, index);
+    QFETCH(bool, manual);
+    QFETCH(QString, display);
+    QFETCH(QString, editor);
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    for (QChar c : clicks)
+        click(window, c == u'N' ? "next_button" : "prev_button");
+
+    QCOMPARE(Probe::current_subtitle_index(window), index);
+    QCOMPARE(Probe::manual_navigation(window), manual);
+    QCOMPARE(shown(window), display);
+    QCOMPARE(counter(window), QStringLiteral("%1 / 3").arg(index + 1));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), editor);
+    QCOMPARE(Probe::subtitles(window), SRTParser::parse(QString::fromUtf8(three_entries)));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestNavigation::index_out_of_range_after_shorter_reparse()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    click(window, "next_button");
+    click(window, "next_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 2);
+
+    // The raw view now holds one entry: the index stays beyond it and the Main tab keeps the third entry.
+    QTextEdit *raw = raw_editor(window);
+    raw->selectAll();
+    type_text(raw, "1\n00:00:07,000 --> 00:00:08,000\nNew");
+    QCOMPARE(Probe::subtitles(window).size(), 1);
+    QCOMPARE(Probe::current_subtitle_index(window), 2);
+    QCOMPARE(shown(window), QStringLiteral("Three"));
+    QCOMPARE(counter(window), QStringLiteral("3 / 3"));
+
+    // Typing in the entry editor stores nothing, and Next does nothing.
+    QTest::keyClicks(subtitle_editor(window), "x");
+    QCOMPARE(Probe::subtitles(window)[0].text, QStringLiteral("New"));
+    QCOMPARE(raw->toPlainText(), QStringLiteral("1\n00:00:07,000 --> 00:00:08,000\nNew"));
+    click(window, "next_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 2);
+
+    // Previous lowers the index and shows nothing until the index lies within the list.
+    click(window, "prev_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 1);
+    QCOMPARE(counter(window), QStringLiteral("3 / 3"));
+    click(window, "prev_button");
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QCOMPARE(shown(window), QStringLiteral("New"));
+    QCOMPARE(counter(window), QStringLiteral("1 / 1"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QStringLiteral("New"));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestNavigation::display_markup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("formatted");
+
+    QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(20) + "deep" << false;
+    QTest::newRow("image") << QString("<img src=\"%1\"> picture").arg(QFINDTESTDATA("tst_navigation.cpp")) << false;
+    QTest::newRow("italic") << "<i>x</i>" << true;
+    QTest::newRow("font colour and bold") << "<font color=\"#ff0000\"><b>red</b></font>" << true;
+}
+
+void TestNavigation::display_markup()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, formatted);
+
+    SubtitleEditor window;
+    window.show();
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\n" + text.toUtf8() + "\n";
+    QVERIFY(open_srt_text(window, dir.path(), "markup.srt", srt));
+
+    QLabel *display = label(window, "subtitle_display");
+    QCOMPARE(display->text(), text);
+    QCOMPARE(display->textFormat(), formatted ? Qt::AutoText : Qt::PlainText);
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("1 / 1"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), text);
+
+    // Left to automatic detection, the label would take every one of these texts for markup.
+    QVERIFY(Qt::mightBeRichText(text));
+}
+
+void TestNavigation::clock_text_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00:00:00";
+    QTest::newRow("milliseconds dropped") << qint64(59'999) << "00:00:59";
+    QTest::newRow("minute and a half second") << qint64(61'500) << "00:01:01";
+    QTest::newRow("an hour") << qint64(3'600'000) << "01:00:00";
+    QTest::newRow("hours never wrap") << qint64(360'000'000) << "100:00:00";
+    QTest::newRow("beyond 32 bits") << qint64(2'147'483'648) << "596:31:23";
+}
+
+void TestNavigation::clock_text()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(Probe::format_time(ms), text);
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

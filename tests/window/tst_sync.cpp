@@ -1,0 +1,261 @@
+#include "subtitle_editor.h"
+#include "window_test_support.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+namespace {
+
+// The three entries written with more blank lines than the serialiser writes, so that a rewrite shows.
+const QByteArray loose_three_entries = "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n\n\n"
+                                       "2\n00:00:03,000 --> 00:00:04,000\ntwo\n\n\n"
+                                       "3\n00:00:05,000 --> 00:00:06,500\nThree\n\n\n";
+
+QString serialised(const SubtitleEditor &window)
+{
+    return SRTParser::to_string(Probe::subtitles(window));
+}
+
+void put_cursor(QTextEdit *editor, int position)
+{
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(position);
+    editor->setTextCursor(cursor);
+}
+
+} // namespace
+
+class TestSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entry_typing_rewrites_raw_view_data();
+    void entry_typing_rewrites_raw_view();
+    void typing_without_entries_stores_nothing();
+    void raw_typing_replaces_model();
+    void deleting_raw_text_keeps_model();
+    void raw_cursor_and_scroll_survive_entry_edit_data();
+    void raw_cursor_and_scroll_survive_entry_edit();
+    void current_entry_change_keeps_raw_text();
+
+private:
+    static void click(SubtitleEditor &window, const char *button)
+    {
+        QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    }
+
+    QTemporaryDir dir;
+};
+
+void TestSync::entry_typing_rewrites_raw_view_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("unparsed_block");
+
+    QTest::newRow("first entry") << 0 << false;
+    QTest::newRow("middle entry") << 1 << false;
+    QTest::newRow("last entry") << 2 << false;
+    QTest::newRow("first entry, unparsed block in the raw view") << 0 << true;
+    QTest::newRow("last entry, unparsed block in the raw view") << 2 << true;
+}
+
+void TestSync::entry_typing_rewrites_raw_view()
+{
+    QFETCH(int, entry);
+    QFETCH(bool, unparsed_block);
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "loose.srt", loose_three_entries));
+    QTextEdit *raw = raw_editor(window);
+    QTextEdit *editor = subtitle_editor(window);
+    const QList<SubtitleEntry> loaded = Probe::subtitles(window);
+
+    if (unparsed_block) {
+        raw->moveCursor(QTextCursor::End);
+        type_text(raw, "not a block\nat all\n");
+        QCOMPARE(Probe::subtitles(window), loaded);
+    }
+    for (int i = 0; i < entry; ++i)
+        click(window, "next_button");
+    QCOMPARE(Probe::current_subtitle_index(window), entry);
+    QVERIFY(raw->toPlainText() != serialised(window));
+
+    editor->moveCursor(QTextCursor::End);
+    const QString typed = "!\nnew line";
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        type_text(editor, typed.mid(i, 1));
+        const QString text = loaded[entry].text + typed.left(i + 1);
+        QCOMPARE(Probe::subtitles(window)[entry].text, text);
+        QCOMPARE(raw->toPlainText(), serialised(window));
+        QCOMPARE(label(window, "subtitle_display")->text(), QString(text).replace(u'\n', u' '));
+        QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("%1 / 3").arg(entry + 1));
+        QVERIFY(handlers_attached_once(window));
+    }
+    QVERIFY(!raw->toPlainText().contains("not a block"));
+    QVERIFY(!raw->document()->isUndoAvailable());
+    // Only the text of the edited entry changed.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(Probe::subtitles(window)[i].start_time, loaded[i].start_time);
+        if (i != entry)
+            QCOMPARE(Probe::subtitles(window)[i], loaded[i]);
+    }
+}
+
+void TestSync::typing_without_entries_stores_nothing()
+{
+    SubtitleEditor window;
+    window.show();
+    QTest::keyClicks(subtitle_editor(window), "abc");
+    QCOMPARE(Probe::subtitles(window), QList<SubtitleEntry>());
+    QCOMPARE(raw_editor(window)->toPlainText(), QString());
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("No subtitle loaded"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QStringLiteral("abc"));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestSync::raw_typing_replaces_model()
+{
+    SubtitleEditor window;
+    window.show();
+    window.findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+    QTextEdit *raw = raw_editor(window);
+
+    const QString typed = "1\n00:00:01,000 --> 00:00:02,000\nHi\n\nbroken block\n\n\n"
+                          "2\n00:00:03,000 --> 00:00:04,000\nYo";
+    type_text(raw, typed);
+
+    QCOMPARE(raw->toPlainText(), typed);
+    QCOMPARE(Probe::subtitles(window), SRTParser::parse(typed));
+    QCOMPARE(Probe::subtitles(window).size(), 2);
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Hi"));
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("1 / 2"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QStringLiteral("Hi"));
+    QVERIFY(Probe::srt_file_path(window).isNull());
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestSync::deleting_raw_text_keeps_model()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "loose.srt", loose_three_entries));
+    const QList<SubtitleEntry> loaded = Probe::subtitles(window);
+    QTextEdit *raw = raw_editor(window);
+
+    raw->selectAll();
+    QTest::keyClick(raw, Qt::Key_Delete);
+    QCOMPARE(raw->toPlainText(), QString());
+    QCOMPARE(Probe::subtitles(window), loaded);
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Hello world"));
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("1 / 3"));
+
+    // The next change of the entry's text fills the raw view again.
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), "!");
+    QCOMPARE(raw->toPlainText(), serialised(window));
+    QCOMPARE(Probe::subtitles(window).size(), 3);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestSync::raw_cursor_and_scroll_survive_entry_edit_data()
+{
+    QTest::addColumn<bool>("edit_last_entry");
+    QTest::newRow("edit above the cursor") << false;
+    QTest::newRow("edit below the cursor") << true;
+}
+
+void TestSync::raw_cursor_and_scroll_survive_entry_edit()
+{
+    QFETCH(bool, edit_last_entry);
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString path = dir.filePath(QStringLiteral("tos_en.srt"));
+    QVERIFY(QFile::exists(path) || QFile::copy(QStringLiteral(LYRANDEL_TEST_DATA "/corpus/tos_en.srt"), path));
+    QVERIFY(open_srt(window, path));
+    QCOMPARE(Probe::subtitles(window).size(), 76);
+    if (edit_last_entry) {
+        for (int i = 0; i < 75; ++i)
+            click(window, "next_button");
+        QCOMPARE(Probe::current_subtitle_index(window), 75);
+    }
+    // One edit first, so that the raw view holds the serialised list and the cursor's text is the same after.
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), "!");
+
+    window.findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+    QTextEdit *raw = raw_editor(window);
+    const QString before = raw->toPlainText();
+    const int cursor = edit_last_entry ? 40 : int(before.size()) - 10;
+    put_cursor(raw, cursor);
+    QScrollBar *bar = raw->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+
+    QTest::keyClicks(subtitle_editor(window), "?");
+    const QString after = raw->toPlainText();
+    QCOMPARE(after, serialised(window));
+    QCOMPARE(after.size(), before.size() + 1);
+    const int moved = edit_last_entry ? cursor : cursor + 1;
+    QCOMPARE(raw->textCursor().position(), moved);
+    QCOMPARE(after.mid(moved, 10), before.mid(cursor, 10));
+    QCOMPARE(bar->value(), scrolled);
+}
+
+void TestSync::current_entry_change_keeps_raw_text()
+{
+    // The second entry holds position 0, where the stopped player without a video stands.
+    const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n"
+                           "2\n00:00:00,000 --> 00:00:10,000\nTwo\n\n"
+                           "3\n00:00:05,000 --> 00:00:06,000\nThree\n";
+    SubtitleEditor window;
+    window.show();
+    Probe::subtitle_timer(window)->stop();
+    QVERIFY(open_srt_text(window, dir.path(), "held.srt", srt));
+    QTextEdit *raw = raw_editor(window);
+
+    raw->moveCursor(QTextCursor::End);
+    type_text(raw, "\n4\n00:00:0");
+    const QString typed = raw->toPlainText();
+    const int cursor = raw->textCursor().position();
+    QCOMPARE(Probe::subtitles(window).size(), 3);
+
+    const auto raw_kept = [&] {
+        return raw->toPlainText() == typed && raw->textCursor().position() == cursor &&
+               raw->document()->isUndoAvailable() && handlers_attached_once(window);
+    };
+
+    Probe::update_current_subtitle(window);
+    QCOMPARE(Probe::current_subtitle_index(window), 1);
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Two"));
+    QVERIFY(raw_kept());
+
+    click(window, "next_button");
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Three"));
+    QVERIFY(raw_kept());
+    click(window, "prev_button");
+    click(window, "prev_button");
+    QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("One"));
+    QVERIFY(raw_kept());
+
+    // A change from the entry editor is a change of the model: the raw view follows it.
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), "!");
+    QCOMPARE(raw->toPlainText(), serialised(window));
+    QCOMPARE(Probe::subtitles(window)[0].text, QStringLiteral("One!"));
+}
+
+QTEST_MAIN(TestSync)
+#include "tst_sync.moc"

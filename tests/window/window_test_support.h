@@ -1,0 +1,227 @@
+#pragma once
+
+#include "editor_probe.h"
+#include "srt_parser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace window_test {
+
+// Runs answer on the next modal widget, from inside the event loop that widget runs. Gives up after timeout_ms so
+// that a test whose dialog never comes fails instead of leaving a stray answer for the next one.
+inline void answer_modal(std::function<void(QWidget *)> answer, int timeout_ms = 10000)
+{
+    auto *timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, answer, timeout_ms] {
+        *waited += timer->interval();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal || *waited > timeout_ms) {
+            timer->stop();
+            timer->deleteLater();
+            if (modal)
+                answer(modal);
+        }
+    });
+    timer->start();
+}
+
+// What a message box showed before it was closed.
+struct BoxSeen
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+inline void close_next_box(const std::shared_ptr<BoxSeen> &seen, std::function<void()> while_shown = {})
+{
+    answer_modal([seen, while_shown](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        seen->shown = true;
+        seen->title = modal->windowTitle();
+        if (box) {
+            seen->text = box->text();
+            seen->icon = box->icon();
+        }
+        if (while_shown)
+            while_shown();
+        if (box)
+            box->accept();
+        else
+            modal->close();
+    });
+}
+
+struct DialogSeen
+{
+    bool shown = false;
+    bool accepted = false;
+    QString title;
+    QStringList filters;
+};
+
+// Answers the next file dialog with path, or cancels it when path is empty.
+inline void answer_file_dialog(const std::shared_ptr<DialogSeen> &seen, const QString &path)
+{
+    answer_modal([seen, path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        seen->shown = dialog != nullptr;
+        seen->title = modal->windowTitle();
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        seen->filters = dialog->nameFilters();
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            // Typed into the name field as a user would: selectFile leaves a focused field alone.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept(); // public there, protected in QFileDialog
+            seen->accepted = !dialog->isVisible();
+            if (!seen->accepted)
+                dialog->reject();
+        }
+    });
+}
+
+inline QAction *action(QWidget &window, const char *name)
+{
+    return window.findChild<QAction *>(QLatin1String(name));
+}
+
+// File > Open SRT File, with the dialog answered by path; false when no file dialog took the path.
+inline bool open_srt(SubtitleEditor &window, const QString &path)
+{
+    auto seen = std::make_shared<DialogSeen>();
+    answer_file_dialog(seen, path);
+    action(window, "open_srt_action")->trigger();
+    return seen->accepted;
+}
+
+inline QTextEdit *raw_editor(QWidget &window)
+{
+    return window.findChild<QTextEdit *>(QStringLiteral("raw_editor"));
+}
+inline QTextEdit *subtitle_editor(QWidget &window)
+{
+    return window.findChild<QTextEdit *>(QStringLiteral("subtitle_editor"));
+}
+inline QLabel *label(QWidget &window, const char *name)
+{
+    return window.findChild<QLabel *>(QLatin1String(name));
+}
+
+inline QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+inline bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Both change handlers connected exactly once, as outside every detached section.
+inline bool handlers_attached_once(const SubtitleEditor &window)
+{
+    return SubtitleEditorProbe::subtitle_editor_receivers(window) == 1 &&
+           SubtitleEditorProbe::raw_editor_receivers(window) == 1;
+}
+
+// Captures what is written to file descriptor 1 between construction and lines().
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        file.open();
+        std::fflush(stdout);
+        saved = ::dup(1);
+        ::dup2(file.handle(), 1);
+    }
+    ~StdoutCapture() { restore(); }
+
+    // The captured lines that start with prefix; other output (the test log, say) is left out.
+    QStringList lines(const QString &prefix)
+    {
+        restore();
+        file.seek(0);
+        QStringList found;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (line.startsWith(prefix))
+                found << line;
+        return found;
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        saved = -1;
+    }
+
+    QTemporaryFile file;
+    int saved = -1;
+};
+
+} // namespace window_test
+
+namespace window_test {
+
+// Writes text to name in dir and opens it through the File menu; false when the file or the dialog failed.
+inline bool open_srt_text(SubtitleEditor &window, const QString &dir, const QString &name, const QByteArray &text)
+{
+    const QString path = dir + u'/' + name;
+    return write_file(path, text) && open_srt(window, path);
+}
+
+// Three entries away from position 0, where the stopped player stands, so that tracking leaves them alone.
+inline const QByteArray three_entries = "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n"
+                                        "2\n00:00:03,000 --> 00:00:04,000\n  two  spaced\n\n"
+                                        "3\n00:00:05,000 --> 00:00:06,500\nThree\n";
+
+} // namespace window_test
+
+namespace window_test {
+
+// Types text key by key as a user would, a line feed as the Return key.
+inline void type_text(QWidget *widget, const QString &text)
+{
+    for (QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::keyClicks(widget, QString(c));
+    }
+}
+
+} // namespace window_test
