@@ -86,6 +86,27 @@ void read_and_parse(benchmark::State &state)
     set_file_bytes(state, count);
 }
 
+// A load and a save without the window: the file back to the file, as a converting tool does it.
+void round_trip_file(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("document.srt"));
+    const QString target = dir.filePath(QStringLiteral("written.srt"));
+    if (!srt::write_srt_file(source, bench::document(count), u"\n").ok) {
+        state.SkipWithError("cannot write the document");
+        return;
+    }
+    for (auto _ : state) {
+        const srt::FileResult read = srt::read_srt_file(source);
+        if (!srt::write_srt_file(target, SRTParser::to_string(SRTParser::parse(read.text))).ok) {
+            state.SkipWithError("cannot write the document");
+            return;
+        }
+    }
+    set_file_bytes(state, count);
+}
+
 void document_sizes(benchmark::internal::Benchmark *b)
 {
     for (int count : bench::document_sizes)
@@ -100,5 +121,6 @@ BENCHMARK(to_string)->Apply(document_sizes);
 BENCHMARK(read_srt_file)->Apply(document_sizes);
 BENCHMARK(write_srt_file)->Apply(document_sizes);
 BENCHMARK(read_and_parse)->Apply(document_sizes);
+BENCHMARK(round_trip_file)->Apply(document_sizes);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,212 @@
+"""Prints the table of one benchmark run: Lyrandel's figures, the targets they are held to, and the peers' figures
+beside Lyrandel's as ratios.
+
+Takes the JSON files that bench/run writes: Google Benchmark's output of bench_codec and bench_window, the peak
+memory line of bench_window, and the output of peers.py (which may be left out).
+"""
+
+import argparse
+import json
+import platform
+
+SIZES = (1500, 10000, 100000)
+
+
+def load_benchmarks(path):
+    """{(name, entries): (seconds, file_bytes)}, from the median of the repetitions where there are some."""
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    runs, medians = {}, {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            continue
+        name, entries = b["run_name"].split("/")[:2]
+        key = (name, int(entries))
+        figure = (b["real_time"] * scale[b["time_unit"]], b.get("file_bytes", 0.0))
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                medians[key] = figure
+        else:
+            runs.setdefault(key, figure)
+    runs.update(medians)
+    return runs, data.get("context", {})
+
+
+def mb_per_s(file_bytes, seconds):
+    return file_bytes / seconds / 1e6
+
+
+def fmt_rate(value):
+    return f"{value:,.0f} MB/s" if value >= 100 else f"{value:,.1f} MB/s"
+
+
+def fmt_time(seconds):
+    if seconds < 1e-3:
+        return f"{seconds * 1e6:,.1f} µs"
+    if seconds < 1:
+        return f"{seconds * 1e3:,.2f} ms"
+    return f"{seconds:,.2f} s"
+
+
+def fmt_limit(seconds):
+    return f"{seconds * 1e6:,.0f} µs" if seconds < 1e-3 else f"{seconds * 1e3:,.0f} ms"
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def row(cells):
+    return "| " + " | ".join(cells) + " |"
+
+
+def table(header, rows):
+    lines = [row(header), row(["---"] * len(header))]
+    lines += [row(r) for r in rows]
+    return "\n".join(lines)
+
+
+class Targets:
+    def __init__(self):
+        self.results = []
+
+    def check(self, label, met, figure):
+        self.results.append((label, met, figure))
+        return "met" if met else "**not met**"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--codec", required=True)
+    parser.add_argument("--window")
+    parser.add_argument("--memory")
+    parser.add_argument("--peers")
+    args = parser.parse_args()
+
+    codec, context = load_benchmarks(args.codec)
+    window = load_benchmarks(args.window)[0] if args.window else {}
+    figures = {**codec, **window}
+    file_bytes = {n: figures[("parse", n)][1] for n in SIZES if ("parse", n) in figures}
+    targets = Targets()
+
+    def seconds(name, n):
+        return figures[(name, n)][0] if (name, n) in figures else None
+
+    def rate(name, n):
+        s = seconds(name, n)
+        return mb_per_s(file_bytes[n], s) if s else None
+
+    print(f"Lyrandel benchmarks, one run: Release, Qt offscreen, {cpu_model()} ({context.get('num_cpus', '?')} CPUs), "
+          f"{context.get('date', '')[:10]}.")
+    print("Documents: " + "; ".join(f"{n:,} entries = {int(file_bytes[n]):,} bytes" for n in SIZES if n in file_bytes)
+          + " (UTF-8, LF). MB = 10^6 bytes of the file.\n")
+
+    header = ["Lyrandel", "1,500", "10,000", "100,000", "target", ""]
+
+    def throughput_row(label, name, target=None):
+        cells = [label] + [fmt_rate(rate(name, n)) if rate(name, n) else "–" for n in SIZES]
+        if target:
+            r = rate(name, 10000)
+            cells += [f"≥ {target} MB/s at 10,000", targets.check(label, r is not None and r >= target,
+                                                                 fmt_rate(r) if r else "–")]
+        else:
+            cells += ["", ""]
+        return cells
+
+    rows = [
+        throughput_row("`SRTParser::parse`", "parse", 300),
+        throughput_row("`SRTParser::to_string`", "to_string", 300),
+        throughput_row("`srt::read_srt_file`", "read_srt_file"),
+        throughput_row("`srt::write_srt_file`", "write_srt_file"),
+        throughput_row("read + parse", "read_and_parse"),
+        throughput_row("read + parse + to_string + write", "round_trip_file"),
+    ]
+
+    def time_row(label, name, limits=()):
+        cells = [label] + [fmt_time(seconds(name, n)) if seconds(name, n) else "–" for n in SIZES]
+        if limits:
+            verdicts = []
+            for n, limit in limits:
+                s = seconds(name, n)
+                verdicts.append(targets.check(f"{label} at {n:,}", s is not None and s <= limit,
+                                              fmt_time(s) if s else "–"))
+            cells += [", ".join(f"≤ {fmt_limit(limit)} at {n:,}" for n, limit in limits),
+                      "met" if all(v == "met" for v in verdicts) else "**not met**"]
+        else:
+            cells += ["", ""]
+        return cells
+
+    if window:
+        rows += [
+            time_row("`load_srt`, then one pass of the event loop", "load_srt", [(10000, 0.150)]),
+            time_row("keystroke in the entry editor", "entry_editor_keystroke", [(1500, 0.002), (10000, 0.010)]),
+            time_row("whole `to_string` + `setPlainText` of the raw view", "raw_view_set_plain_text"),
+        ]
+        ratios = []
+        for n in SIZES:
+            k, w = seconds("entry_editor_keystroke", n), seconds("raw_view_set_plain_text", n)
+            ratios.append(w / k if k and w else None)
+        met = all(r is not None and r >= 8 for r in ratios)
+        rows.append(["whole rewrite ÷ entry-editor keystroke"] + [f"{r:,.1f} ×" if r else "–" for r in ratios]
+                    + ["≥ 8 ×", targets.check("keystroke vs whole rewrite", met,
+                                               ", ".join(f"{r:.1f} ×" for r in ratios if r))])
+        rows += [
+            time_row("keystroke in the raw view", "raw_view_keystroke", [(10000, 0.010)]),
+            time_row("tick, same entry (found last in the list)", "tick_same_entry", [(10000, 50e-6)]),
+            time_row("tick that changes the entry (found last; its text as stored, so the raw view stays)",
+                     "tick_change_entry"),
+        ]
+    if args.memory:
+        with open(args.memory, encoding="utf-8") as f:
+            memory = json.load(f)
+        peak = memory["peak_rss_kib"] / 1024
+        empty = memory["peak_rss_kib_empty_window"] / 1024
+        rows.append(["peak resident memory, 100,000 entries loaded", "", "", f"{peak:,.0f} MiB",
+                     f"empty window: {empty:,.0f} MiB", ""])
+    print(table(header, rows))
+
+    if args.peers:
+        with open(args.peers, encoding="utf-8") as f:
+            peers = json.load(f)
+        print(f"\nPeers on the same files (python3-srt and python3-pysrt {peers['pysrt']} on Python "
+              f"{peers['python']}, ffmpeg), and how many times faster Lyrandel is in the same run:\n")
+        comparisons = [
+            ("python3-srt `parse`", "python3-srt parse", "parse"),
+            ("python3-pysrt `from_string`", "python3-pysrt parse", "parse"),
+            ("python3-srt `compose`", "python3-srt compose", "to_string"),
+            ("python3-pysrt `write_into`", "python3-pysrt write", "to_string"),
+            ("ffmpeg, file to packets (demuxer)", "ffmpeg read", "read_and_parse"),
+            ("ffmpeg, SRT file to SRT file", "ffmpeg srt to srt", "round_trip_file"),
+        ]
+        peer_rows = []
+        for label, key, ours in comparisons:
+            cells = [label]
+            for n in SIZES:
+                entry = peers["files"].get(f"entries-{n}.srt", {})
+                ours_rate = rate(ours, n)
+                if key not in entry or not ours_rate:
+                    cells.append("–")
+                    continue
+                theirs = mb_per_s(entry["file_bytes"], entry[key])
+                cells.append(f"{fmt_rate(theirs)} (Lyrandel {ours_rate / theirs:,.0f} ×)")
+            cells.append({"parse": "`parse`", "to_string": "`to_string`", "read_and_parse": "read + parse",
+                          "round_trip_file": "read + parse + to_string + write"}[ours])
+            peer_rows.append(cells)
+        print(table(["peer", "1,500", "10,000", "100,000", "against Lyrandel's"], peer_rows))
+
+    missed = [(label, figure) for label, met, figure in targets.results if not met]
+    print("\nLyrandel figures are medians of repeated Google Benchmark runs; times are wall-clock, per call.")
+    print("Targets: " + ("all met." if not missed else
+                           "not met: " + "; ".join(f"{label} ({figure})" for label, figure in missed) + "."))
+
+
+if __name__ == "__main__":
+    main()
