@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -24,8 +25,9 @@
 namespace window_test {
 
 // Runs answer on the next modal widget, from inside the event loop that widget runs. Gives up after timeout_ms so
-// that a test whose dialog never comes fails instead of leaving a stray answer for the next one.
-inline void answer_modal(std::function<void(QWidget *)> answer, int timeout_ms = 10000)
+// that a test whose dialog never comes fails instead of leaving a stray answer for the next one; deleting the
+// returned timer withdraws the answer at once.
+inline QPointer<QTimer> answer_modal(std::function<void(QWidget *)> answer, int timeout_ms = 10000)
 {
     auto *timer = new QTimer;
     auto waited = std::make_shared<int>(0);
@@ -41,6 +43,7 @@ inline void answer_modal(std::function<void(QWidget *)> answer, int timeout_ms =
         }
     });
     timer->start();
+    return timer;
 }
 
 // What a message box showed before it was closed.
@@ -52,23 +55,26 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-inline void close_next_box(const std::shared_ptr<BoxSeen> &seen, std::function<void()> while_shown = {})
+inline QPointer<QTimer> close_next_box(const std::shared_ptr<BoxSeen> &seen, std::function<void()> while_shown = {},
+                                       int timeout_ms = 10000)
 {
-    answer_modal([seen, while_shown](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        seen->shown = true;
-        seen->title = modal->windowTitle();
-        if (box) {
-            seen->text = box->text();
-            seen->icon = box->icon();
-        }
-        if (while_shown)
-            while_shown();
-        if (box)
-            box->accept();
-        else
-            modal->close();
-    });
+    return answer_modal(
+        [seen, while_shown](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            seen->shown = true;
+            seen->title = modal->windowTitle();
+            if (box) {
+                seen->text = box->text();
+                seen->icon = box->icon();
+            }
+            if (while_shown)
+                while_shown();
+            if (box)
+                box->accept();
+            else
+                modal->close();
+        },
+        timeout_ms);
 }
 
 struct DialogSeen
@@ -80,9 +86,9 @@ struct DialogSeen
 };
 
 // Answers the next file dialog with path, or cancels it when path is empty.
-inline void answer_file_dialog(const std::shared_ptr<DialogSeen> &seen, const QString &path)
+inline QPointer<QTimer> answer_file_dialog(const std::shared_ptr<DialogSeen> &seen, const QString &path)
 {
-    answer_modal([seen, path](QWidget *modal) {
+    return answer_modal([seen, path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         seen->shown = dialog != nullptr;
         seen->title = modal->windowTitle();

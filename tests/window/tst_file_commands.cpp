@@ -1,0 +1,536 @@
+#include "subtitle_editor.h"
+#include "window_test_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+namespace {
+
+const QByteArray first_file = "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst file\r\n";
+
+// Everything the window shows of its document, to tell that a failed command changed nothing.
+struct Shown
+{
+    QList<SubtitleEntry> subtitles;
+    qsizetype index;
+    QString path;
+    QString title;
+    QString raw;
+    QString display;
+    QString counter;
+    QString editor;
+
+    explicit Shown(SubtitleEditor &window)
+        : subtitles(Probe::subtitles(window)), index(Probe::current_subtitle_index(window)),
+          path(Probe::srt_file_path(window)), title(window.windowTitle()), raw(raw_editor(window)->toPlainText()),
+          display(label(window, "subtitle_display")->text()), counter(label(window, "subtitle_info")->text()),
+          editor(subtitle_editor(window)->toPlainText())
+    {
+    }
+
+    bool operator==(const Shown &other) const
+    {
+        return subtitles == other.subtitles && index == other.index && path == other.path && title == other.title &&
+               raw == other.raw && display == other.display && counter == other.counter && editor == other.editor;
+    }
+};
+
+QStringList entries_of(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &modified)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(accessed, QFileDevice::FileAccessTime) &&
+           file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
+// the process; root is bound by it too. The soft limit goes back up on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous_handler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backup_made_once_data();
+    void backup_made_once();
+    void no_backup_data();
+    void no_backup();
+    void invalid_utf8_keeps_previous_document();
+    void unwritable_backup_fails_load();
+    void load_shows_text_as_read_data();
+    void load_shows_text_as_read();
+    void save_writes_and_parses_back();
+    void save_without_path_asks_data();
+    void save_without_path_asks();
+    void cancelled_dialogs_do_nothing_data();
+    void cancelled_dialogs_do_nothing();
+    void failing_save_keeps_old_file_data();
+    void failing_save_keeps_old_file();
+};
+
+void TestFileCommands::backup_made_once_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("backup");
+
+    QTest::newRow("plain name") << "x.srt"
+                                << "x.bak.srt";
+    QTest::newRow(".srt in the folder name") << "dir.srt/x.srt"
+                                             << "dir.srt/x.bak.srt";
+    QTest::newRow(".srt inside the name") << "a.srt.x.srt"
+                                          << "a.srt.x.bak.srt";
+    QTest::newRow("a backup loaded") << "x.bak.srt"
+                                     << "x.bak.bak.srt";
+}
+
+void TestFileCommands::backup_made_once()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, backup);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    const QString backup_path = dir.filePath(backup);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray bytes = "\xEF\xBB\xBF" + first_file + "\r\n";
+    QVERIFY(write_file(path, bytes));
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+    const QDateTime accessed = QDateTime::fromMSecsSinceEpoch(1'577'934'245'678, Qt::UTC);
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, Qt::UTC);
+    QVERIFY(set_times(path, accessed, modified));
+
+    SubtitleEditor window;
+    window.show();
+    StdoutCapture first_output;
+    QVERIFY(open_srt(window, path));
+    QCOMPARE(first_output.lines("Backup created: "), QStringList("Backup created: " + backup_path));
+    QCOMPARE(window.windowTitle(), "Lyrandel - " + QFileInfo(file).fileName());
+
+    // Times first: reading the copy may move its access time.
+    const QFileInfo copy(backup_path);
+    QCOMPARE(copy.fileTime(QFileDevice::FileModificationTime), modified);
+    QCOMPARE(copy.fileTime(QFileDevice::FileAccessTime), accessed);
+    QCOMPARE(copy.permissions(), QFileInfo(path).permissions());
+    QVERIFY(copy.permissions() & QFileDevice::ReadGroup);
+    QVERIFY(!(copy.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteGroup)));
+    QCOMPARE(file_bytes(backup_path), bytes);
+
+    // Later loads leave the backup as the file was when first opened.
+    QVERIFY(write_file(path, "1\n00:00:03,000 --> 00:00:04,000\nChanged\n"));
+    StdoutCapture second_output;
+    QVERIFY(open_srt(window, path));
+    QCOMPARE(second_output.lines("Backup created: "), QStringList());
+    QCOMPARE(Probe::subtitles(window)[0].text, QStringLiteral("Changed"));
+    QCOMPARE(file_bytes(backup_path), bytes);
+    QCOMPARE(entries_of(QFileInfo(path).path()),
+             QStringList({QFileInfo(backup).fileName(), QFileInfo(file).fileName()}));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFileCommands::no_backup_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("occupant"); // what already stands at the backup path
+
+    QTest::newRow("capital extension") << "x.SRT"
+                                       << "";
+    QTest::newRow("other extension") << "x.txt"
+                                     << "";
+    QTest::newRow(".srt before another extension") << "x.srt.txt"
+                                                   << "";
+    QTest::newRow(".srt in the folder name only") << "dir.srt/x.txt"
+                                                  << "";
+    QTest::newRow("backup path is a file") << "x.srt"
+                                           << "file";
+    QTest::newRow("backup path is a folder") << "x.srt"
+                                             << "folder";
+    QTest::newRow("backup path is a dangling link") << "x.srt"
+                                                    << "link";
+}
+
+void TestFileCommands::no_backup()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, occupant);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(write_file(path, first_file));
+    const QString backup_path = dir.filePath("x.bak.srt");
+    if (occupant == "file")
+        QVERIFY(write_file(backup_path, "older backup"));
+    else if (occupant == "folder")
+        QVERIFY(QDir().mkdir(backup_path));
+    else if (occupant == "link")
+        QVERIFY(QFile::link(dir.filePath("nowhere"), backup_path));
+    const QStringList before = entries_of(QFileInfo(path).path());
+
+    SubtitleEditor window;
+    window.show();
+    StdoutCapture output;
+    QVERIFY(open_srt(window, path));
+    QCOMPARE(output.lines("Backup created: "), QStringList());
+    QCOMPARE(Probe::subtitles(window).size(), 1);
+    QCOMPARE(Probe::srt_file_path(window), path);
+    QCOMPARE(entries_of(QFileInfo(path).path()), before);
+    if (occupant == "file")
+        QCOMPARE(file_bytes(backup_path), QByteArray("older backup"));
+    if (occupant == "link")
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+void TestFileCommands::invalid_utf8_keeps_previous_document()
+{
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries));
+    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
+    const Shown before(window);
+
+    const QByteArray bad = "1\n00:00:01,000 --> 00:00:02,000\nBad \xFF\xFE byte\n";
+    const QString bad_path = dir.filePath("bad.srt");
+    QVERIFY(write_file(bad_path, bad));
+    auto box = std::make_shared<BoxSeen>();
+    StdoutCapture output;
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_modal([&](QWidget *modal) {
+        close_next_box(box);
+        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(bad_path);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    action(window, "open_srt_action")->trigger();
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY2(box->text.startsWith("Failed to load SRT file: "), qPrintable(box->text));
+    QVERIFY2(box->text.contains("bad.srt"), qPrintable(box->text));
+    QVERIFY(Shown(window) == before);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - good.srt"));
+
+    // The missing backup was made before the read failed.
+    QCOMPARE(output.lines("Backup created: "), QStringList("Backup created: " + dir.filePath("bad.bak.srt")));
+    QCOMPARE(file_bytes(dir.filePath("bad.bak.srt")), bad);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFileCommands::unwritable_backup_fails_load()
+{
+    // A name of 255 bytes is the longest a folder can hold, so its backup name, four bytes longer, cannot be
+    // created by anyone, root included, while the file itself can be read.
+    QTemporaryDir dir;
+    const QString name = QString(251, u'n') + ".srt";
+    const QString path = dir.filePath(name);
+    QVERIFY(write_file(path, first_file));
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries));
+    const Shown before(window);
+
+    auto box = std::make_shared<BoxSeen>();
+    StdoutCapture output;
+    answer_modal([&](QWidget *modal) {
+        close_next_box(box);
+        modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    action(window, "open_srt_action")->trigger();
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QVERIFY2(box->text.startsWith("Failed to load SRT file: "), qPrintable(box->text));
+    QVERIFY(Shown(window) == before);
+    QCOMPARE(output.lines("Backup created: "), QStringList());
+    QCOMPARE(entries_of(dir.path()), QStringList({"good.bak.srt", "good.srt", name}));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFileCommands::load_shows_text_as_read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // as the raw view shows it
+    QTest::addColumn<int>("entries");
+
+    QTest::newRow("CR LF, loose blank lines, a block that does not parse")
+        << QByteArray("\r\n\r\n1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n\r\nnot a block\r\n\r\n"
+                      "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n")
+        << "\n\n1\n00:00:01,000 --> 00:00:02,000\nOne\n\n\nnot a block\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+        << 2;
+    QTest::newRow("empty file") << QByteArray() << "" << 0;
+    QTest::newRow("prose") << QByteArray("Just some words.\n") << "Just some words.\n" << 0;
+}
+
+void TestFileCommands::load_shows_text_as_read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, entries);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
+    QCOMPARE(Probe::current_subtitle_index(window), 2);
+
+    QVERIFY(open_srt_text(window, dir.path(), "loaded.srt", bytes));
+    QCOMPARE(raw_editor(window)->toPlainText(), text);
+    QCOMPARE(Probe::subtitles(window), SRTParser::parse(text));
+    QCOMPARE(Probe::subtitles(window).size(), entries);
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("loaded.srt"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - loaded.srt"));
+    QCOMPARE(label(window, "subtitle_display")->text(), entries ? QString("One") : QString("No subtitle loaded"));
+    QCOMPARE(label(window, "subtitle_info")->text(), entries ? QString("1 / 2") : QString("0 / 0"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), entries ? QString("One") : QString());
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFileCommands::save_writes_and_parses_back()
+{
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    const QByteArray backup = file_bytes(dir.filePath("three.bak.srt"));
+
+    // An empty line inside the entry's text: the file takes it as written, the parse back cuts the entry there.
+    QTextEdit *editor = subtitle_editor(window);
+    editor->moveCursor(QTextCursor::End);
+    type_text(editor, "\n\ntail");
+    const QString written = SRTParser::to_string(Probe::subtitles(window));
+    QVERIFY(written.contains("world\n\ntail\n"));
+    const QList<SubtitleEntry> parsed_back = SRTParser::parse(written);
+    QVERIFY(parsed_back != Probe::subtitles(window));
+
+    auto box = std::make_shared<BoxSeen>();
+    QString raw_while_shown;
+    QString display_while_shown;
+    QList<SubtitleEntry> model_while_shown;
+    close_next_box(box, [&] {
+        raw_while_shown = raw_editor(window)->toPlainText();
+        display_while_shown = label(window, "subtitle_display")->text();
+        model_while_shown = Probe::subtitles(window);
+    });
+    action(window, "save_action")->trigger();
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Success"));
+    QCOMPARE(box->text, QStringLiteral("SRT file saved successfully!"));
+    QCOMPARE(box->icon, QMessageBox::Information);
+    QCOMPARE(file_bytes(dir.filePath("three.srt")), written.toUtf8());
+    QCOMPARE(raw_while_shown, written);
+    QCOMPARE(model_while_shown, parsed_back);
+    QCOMPARE(display_while_shown, QString(parsed_back[0].text).replace(u'\n', u' '));
+    QCOMPARE(Probe::subtitles(window), parsed_back);
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QCOMPARE(editor->toPlainText(), parsed_back[0].text);
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("three.srt"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
+    QCOMPARE(file_bytes(dir.filePath("three.bak.srt")), backup);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFileCommands::save_without_path_asks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("typed entries")
+        << "1\n00:00:01,000 --> 00:00:02,000\nTyped\n\n2\n00:00:03,000 --> 00:00:04,000\nMore";
+    QTest::newRow("empty model") << "";
+}
+
+void TestFileCommands::save_without_path_asks()
+{
+    QFETCH(QString, typed);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    type_text(raw_editor(window), typed);
+    const QString expected = SRTParser::to_string(Probe::subtitles(window));
+    const QString path = dir.filePath("new.srt");
+
+    auto dialog = std::make_shared<DialogSeen>();
+    auto box = std::make_shared<BoxSeen>();
+    answer_modal([&](QWidget *modal) {
+        close_next_box(box);
+        auto *file_dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(file_dialog);
+        dialog->shown = true;
+        dialog->title = modal->windowTitle();
+        dialog->filters = file_dialog->nameFilters();
+        modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(modal)->accept();
+    });
+    action(window, "save_action")->trigger();
+
+    QVERIFY(dialog->shown);
+    QCOMPARE(dialog->title, QStringLiteral("Save SRT File"));
+    QCOMPARE(dialog->filters, QStringList({"SRT Files (*.srt)", "All Files (*)"}));
+    QCOMPARE(box->title, QStringLiteral("Success"));
+    QCOMPARE(file_bytes(path), expected.toUtf8());
+    QCOMPARE(QFileInfo(path).size(), qint64(expected.toUtf8().size()));
+    QCOMPARE(Probe::srt_file_path(window), path);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel"));
+    QCOMPARE(entries_of(dir.path()), QStringList("new.srt"));
+
+    // With the path set, Save writes there without asking.
+    auto second = std::make_shared<BoxSeen>();
+    close_next_box(second);
+    action(window, "save_action")->trigger();
+    QCOMPARE(second->title, QStringLiteral("Success"));
+    QCOMPARE(file_bytes(path), expected.toUtf8());
+}
+
+void TestFileCommands::cancelled_dialogs_do_nothing_data()
+{
+    QTest::addColumn<QString>("action_name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("filters");
+
+    const QStringList srt_filters{"SRT Files (*.srt)", "All Files (*)"};
+    QTest::newRow("Open Video") << "open_video_action"
+                                << "Open Video"
+                                << QStringList({"Video Files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv)", "All Files (*)"});
+    QTest::newRow("Open SRT File") << "open_srt_action"
+                                   << "Open SRT File" << srt_filters;
+    QTest::newRow("Save SRT As...") << "save_as_action"
+                                    << "Save SRT File" << srt_filters;
+    QTest::newRow("Save SRT with no path") << "save_action"
+                                           << "Save SRT File" << srt_filters;
+}
+
+void TestFileCommands::cancelled_dialogs_do_nothing()
+{
+    QFETCH(QString, action_name);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, filters);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    type_text(raw_editor(window), "1\n00:00:01,000 --> 00:00:02,000\nTyped");
+    const Shown before(window);
+
+    auto dialog = std::make_shared<DialogSeen>();
+    auto box = std::make_shared<BoxSeen>();
+    QPointer<QTimer> box_catcher;
+    answer_modal([&](QWidget *modal) {
+        // Anything shown after the cancelled dialog is closed and recorded.
+        box_catcher = close_next_box(box);
+        dialog->shown = qobject_cast<QFileDialog *>(modal) != nullptr;
+        dialog->title = modal->windowTitle();
+        if (dialog->shown)
+            dialog->filters = static_cast<QFileDialog *>(modal)->nameFilters();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    action(window, action_name.toLatin1().constData())->trigger();
+    delete box_catcher;
+
+    QVERIFY(dialog->shown);
+    QCOMPARE(dialog->title, caption);
+    QCOMPARE(dialog->filters, filters);
+    QVERIFY2(!box->shown, qPrintable(box->title + ": " + box->text));
+    QVERIFY(Shown(window) == before);
+    QVERIFY(Probe::srt_file_path(window).isNull());
+    QVERIFY(Probe::media_player(window)->source().isEmpty());
+    QCOMPARE(entries_of(dir.path()), QStringList());
+}
+
+void TestFileCommands::failing_save_keeps_old_file_data()
+{
+    QTest::addColumn<bool>("size_limit"); // else the chosen path lies under a regular file
+    // Smaller than the file's write buffer: the write only fails when the buffer is flushed at the end.
+    QTest::newRow("file size limit") << true;
+    QTest::newRow("parent is a regular file") << false;
+}
+
+void TestFileCommands::failing_save_keeps_old_file()
+{
+    QFETCH(bool, size_limit);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " and a longer text than before");
+    QVERIFY(write_file(dir.filePath("plain.txt"), "plain"));
+    const Shown before(window);
+    const QStringList files = entries_of(dir.path());
+
+    auto box = std::make_shared<BoxSeen>();
+    const QString target = size_limit ? dir.filePath("three.srt") : dir.filePath("plain.txt/x.srt");
+    if (size_limit) {
+        close_next_box(box);
+        FileSizeLimit limit(rlim_t(three_entries.size()));
+        action(window, "save_action")->trigger();
+    } else {
+        answer_modal([&](QWidget *modal) {
+            close_next_box(box);
+            modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
+            static_cast<QDialog *>(modal)->accept();
+        });
+        action(window, "save_as_action")->trigger();
+    }
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY2(box->text.startsWith("Failed to save SRT file: "), qPrintable(box->text));
+    QVERIFY2(box->text.contains(size_limit ? "three.srt" : "plain.txt"), qPrintable(box->text));
+    QCOMPARE(file_bytes(dir.filePath("three.srt")), three_entries);
+    QCOMPARE(file_bytes(dir.filePath("plain.txt")), QByteArray("plain"));
+    QCOMPARE(entries_of(dir.path()), files);
+    QCOMPARE(Probe::srt_file_path(window), target);
+    QCOMPARE(Probe::subtitles(window), before.subtitles);
+    QCOMPARE(raw_editor(window)->toPlainText(), before.raw);
+    QVERIFY(handlers_attached_once(window));
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_file_commands.moc"
