@@ -182,27 +182,17 @@ void SubtitleEditor::setup_menu()
 {
     QMenu *file_menu = menuBar()->addMenu(QStringLiteral("File"));
 
-    auto *open_video_action = new QAction(QStringLiteral("Open Video"), this);
-    open_video_action->setObjectName(QStringLiteral("open_video_action"));
-    connect(open_video_action, &QAction::triggered, this, &SubtitleEditor::open_video);
-    file_menu->addAction(open_video_action);
-
-    auto *open_srt_action = new QAction(QStringLiteral("Open SRT File"), this);
-    open_srt_action->setObjectName(QStringLiteral("open_srt_action"));
-    connect(open_srt_action, &QAction::triggered, this, &SubtitleEditor::open_srt);
-    file_menu->addAction(open_srt_action);
-
+    const auto add_action = [&](const QString &text, const char *name, void (SubtitleEditor::*handler)()) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        file_menu->addAction(action);
+    };
+    add_action(QStringLiteral("Open Video"), "open_video_action", &SubtitleEditor::open_video);
+    add_action(QStringLiteral("Open SRT File"), "open_srt_action", &SubtitleEditor::open_srt);
     file_menu->addSeparator();
-
-    auto *save_action = new QAction(QStringLiteral("Save SRT"), this);
-    save_action->setObjectName(QStringLiteral("save_action"));
-    connect(save_action, &QAction::triggered, this, &SubtitleEditor::save_srt);
-    file_menu->addAction(save_action);
-
-    auto *save_as_action = new QAction(QStringLiteral("Save SRT As..."), this);
-    save_as_action->setObjectName(QStringLiteral("save_as_action"));
-    connect(save_as_action, &QAction::triggered, this, &SubtitleEditor::save_srt_as);
-    file_menu->addAction(save_as_action);
+    add_action(QStringLiteral("Save SRT"), "save_action", &SubtitleEditor::save_srt);
+    add_action(QStringLiteral("Save SRT As..."), "save_as_action", &SubtitleEditor::save_srt_as);
 }
 
 void SubtitleEditor::print_line(const QString &line)

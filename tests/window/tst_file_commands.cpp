@@ -51,6 +51,13 @@ QStringList entries_of(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// Writes bytes to a file at relative inside dir, making its folders; the file's path, or empty on failure.
+QString create_file(const QTemporaryDir &dir, const QString &relative, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(relative);
+    return QDir().mkpath(QFileInfo(path).path()) && write_file(path, bytes) ? path : QString();
+}
+
 bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &modified)
 {
     QFile file(path);
@@ -127,11 +134,10 @@ void TestFileCommands::backup_made_once()
     QFETCH(QString, backup);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    const QString backup_path = dir.filePath(backup);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     const QByteArray bytes = "\xEF\xBB\xBF" + first_file + "\r\n";
-    QVERIFY(write_file(path, bytes));
+    const QString path = create_file(dir, file, bytes);
+    QVERIFY(!path.isEmpty());
+    const QString backup_path = dir.filePath(backup);
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, mode));
     const QDateTime accessed = QDateTime::fromMSecsSinceEpoch(1'577'934'245'678, Qt::UTC);
@@ -193,9 +199,8 @@ void TestFileCommands::no_backup()
     QFETCH(QString, occupant);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(write_file(path, first_file));
+    const QString path = create_file(dir, file, first_file);
+    QVERIFY(!path.isEmpty());
     const QString backup_path = dir.filePath("x.bak.srt");
     if (occupant == "file")
         QVERIFY(write_file(backup_path, "older backup"));
@@ -225,7 +230,7 @@ void TestFileCommands::invalid_utf8_keeps_previous_document()
     SubtitleEditor window;
     window.show();
     QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries));
-    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
+    click_button(window, "next_button");
     const Shown before(window);
 
     const QByteArray bad = "1\n00:00:01,000 --> 00:00:02,000\nBad \xFF\xFE byte\n";
@@ -233,13 +238,7 @@ void TestFileCommands::invalid_utf8_keeps_previous_document()
     QVERIFY(write_file(bad_path, bad));
     auto box = std::make_shared<BoxSeen>();
     StdoutCapture output;
-    auto dialog = std::make_shared<DialogSeen>();
-    answer_modal([&](QWidget *modal) {
-        close_next_box(box);
-        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        name->setText(bad_path);
-        static_cast<QDialog *>(modal)->accept();
-    });
+    answer_file_dialog(std::make_shared<DialogSeen>(), bad_path, [box] { close_next_box(box); });
     action(window, "open_srt_action")->trigger();
 
     QVERIFY(box->shown);
@@ -272,11 +271,7 @@ void TestFileCommands::unwritable_backup_fails_load()
 
     auto box = std::make_shared<BoxSeen>();
     StdoutCapture output;
-    answer_modal([&](QWidget *modal) {
-        close_next_box(box);
-        modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(modal)->accept();
-    });
+    answer_file_dialog(std::make_shared<DialogSeen>(), path, [box] { close_next_box(box); });
     action(window, "open_srt_action")->trigger();
 
     QVERIFY(box->shown);
@@ -313,8 +308,8 @@ void TestFileCommands::load_shows_text_as_read()
     SubtitleEditor window;
     window.show();
     QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
-    QTest::mouseClick(window.findChild<QPushButton *>("next_button"), Qt::LeftButton);
+    click_button(window, "next_button");
+    click_button(window, "next_button");
     QCOMPARE(Probe::current_subtitle_index(window), 2);
 
     QVERIFY(open_srt_text(window, dir.path(), "loaded.srt", bytes));
@@ -396,16 +391,7 @@ void TestFileCommands::save_without_path_asks()
 
     auto dialog = std::make_shared<DialogSeen>();
     auto box = std::make_shared<BoxSeen>();
-    answer_modal([&](QWidget *modal) {
-        close_next_box(box);
-        auto *file_dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(file_dialog);
-        dialog->shown = true;
-        dialog->title = modal->windowTitle();
-        dialog->filters = file_dialog->nameFilters();
-        modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(modal)->accept();
-    });
+    answer_file_dialog(dialog, path, [box] { close_next_box(box); });
     action(window, "save_action")->trigger();
 
     QVERIFY(dialog->shown);
@@ -459,15 +445,8 @@ void TestFileCommands::cancelled_dialogs_do_nothing()
     auto dialog = std::make_shared<DialogSeen>();
     auto box = std::make_shared<BoxSeen>();
     QPointer<QTimer> box_catcher;
-    answer_modal([&](QWidget *modal) {
-        // Anything shown after the cancelled dialog is closed and recorded.
-        box_catcher = close_next_box(box);
-        dialog->shown = qobject_cast<QFileDialog *>(modal) != nullptr;
-        dialog->title = modal->windowTitle();
-        if (dialog->shown)
-            dialog->filters = static_cast<QFileDialog *>(modal)->nameFilters();
-        static_cast<QDialog *>(modal)->reject();
-    });
+    // Anything shown after the cancelled dialog is closed and recorded.
+    answer_file_dialog(dialog, QString(), [&] { box_catcher = close_next_box(box); });
     action(window, action_name.toLatin1().constData())->trigger();
     delete box_catcher;
 
@@ -510,11 +489,7 @@ void TestFileCommands::failing_save_keeps_old_file()
         FileSizeLimit limit(rlim_t(three_entries.size()));
         action(window, "save_action")->trigger();
     } else {
-        answer_modal([&](QWidget *modal) {
-            close_next_box(box);
-            modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-            static_cast<QDialog *>(modal)->accept();
-        });
+        answer_file_dialog(std::make_shared<DialogSeen>(), target, [box] { close_next_box(box); });
         action(window, "save_as_action")->trigger();
     }
 

@@ -24,10 +24,6 @@ private slots:
     void clock_text();
 
 private:
-    static void click(SubtitleEditor &window, const char *button)
-    {
-        QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    }
     static QString shown(SubtitleEditor &window) { return label(window, "subtitle_display")->text(); }
     static QString counter(SubtitleEditor &window) { return label(window, "subtitle_info")->text(); }
 
@@ -38,8 +34,8 @@ void TestNavigation::empty_list()
 {
     SubtitleEditor window;
     window.show();
-    click(window, "next_button");
-    click(window, "prev_button");
+    click_button(window, "next_button");
+    click_button(window, "prev_button");
     QCOMPARE(Probe::current_subtitle_index(window), 0);
     QVERIFY(!Probe::manual_navigation(window));
     QCOMPARE(shown(window), QStringLiteral("No subtitle loaded"));
@@ -51,7 +47,7 @@ void TestNavigation::empty_list()
     QCOMPARE(shown(window), QStringLiteral("No subtitle loaded"));
     QCOMPARE(counter(window), QStringLiteral("0 / 0"));
     QCOMPARE(subtitle_editor(window)->toPlainText(), QString());
-    click(window, "next_button");
+    click_button(window, "next_button");
     QVERIFY(!Probe::manual_navigation(window));
 }
 
@@ -62,8 +58,8 @@ void TestNavigation::one_entry()
     QVERIFY(open_srt_text(window, dir.path(), "one.srt", "1\n00:00:01,000 --> 00:00:02,000\nOnly\n"));
     QCOMPARE(shown(window), QStringLiteral("Only"));
     QCOMPARE(counter(window), QStringLiteral("1 / 1"));
-    click(window, "next_button");
-    click(window, "prev_button");
+    click_button(window, "next_button");
+    click_button(window, "prev_button");
     QCOMPARE(Probe::current_subtitle_index(window), 0);
     QVERIFY(!Probe::manual_navigation(window));
     QCOMPARE(counter(window), QStringLiteral("1 / 1"));
@@ -101,7 +97,7 @@ void TestNavigation::steps()
     window.show();
     QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
     for (QChar c : clicks)
-        click(window, c == u'N' ? "next_button" : "prev_button");
+        click_button(window, c == u'N' ? "next_button" : "prev_button");
 
     QCOMPARE(Probe::current_subtitle_index(window), index);
     QCOMPARE(Probe::manual_navigation(window), manual);
@@ -117,8 +113,8 @@ void TestNavigation::index_out_of_range_after_shorter_reparse()
     SubtitleEditor window;
     window.show();
     QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    click(window, "next_button");
-    click(window, "next_button");
+    click_button(window, "next_button");
+    click_button(window, "next_button");
     QCOMPARE(Probe::current_subtitle_index(window), 2);
 
     // The raw view now holds one entry: the index stays beyond it and the Main tab keeps the third entry.
@@ -134,14 +130,14 @@ void TestNavigation::index_out_of_range_after_shorter_reparse()
     QTest::keyClicks(subtitle_editor(window), "x");
     QCOMPARE(Probe::subtitles(window)[0].text, QStringLiteral("New"));
     QCOMPARE(raw->toPlainText(), QStringLiteral("1\n00:00:07,000 --> 00:00:08,000\nNew"));
-    click(window, "next_button");
+    click_button(window, "next_button");
     QCOMPARE(Probe::current_subtitle_index(window), 2);
 
     // Previous lowers the index and shows nothing until the index lies within the list.
-    click(window, "prev_button");
+    click_button(window, "prev_button");
     QCOMPARE(Probe::current_subtitle_index(window), 1);
     QCOMPARE(counter(window), QStringLiteral("3 / 3"));
-    click(window, "prev_button");
+    click_button(window, "prev_button");
     QCOMPARE(Probe::current_subtitle_index(window), 0);
     QCOMPARE(shown(window), QStringLiteral("New"));
     QCOMPARE(counter(window), QStringLiteral("1 / 1"));

@@ -47,11 +47,6 @@ private slots:
     void current_entry_change_keeps_raw_text();
 
 private:
-    static void click(SubtitleEditor &window, const char *button)
-    {
-        QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    }
-
     QTemporaryDir dir;
 };
 
@@ -85,7 +80,7 @@ void TestSync::entry_typing_rewrites_raw_view()
         QCOMPARE(Probe::subtitles(window), loaded);
     }
     for (int i = 0; i < entry; ++i)
-        click(window, "next_button");
+        click_button(window, "next_button");
     QCOMPARE(Probe::current_subtitle_index(window), entry);
     QVERIFY(raw->toPlainText() != serialised(window));
 
@@ -187,7 +182,7 @@ void TestSync::raw_cursor_and_scroll_survive_entry_edit()
     QCOMPARE(Probe::subtitles(window).size(), 76);
     if (edit_last_entry) {
         for (int i = 0; i < 75; ++i)
-            click(window, "next_button");
+            click_button(window, "next_button");
         QCOMPARE(Probe::current_subtitle_index(window), 75);
     }
     // One edit first, so that the raw view holds the serialised list and the cursor's text is the same after.
@@ -242,11 +237,11 @@ void TestSync::current_entry_change_keeps_raw_text()
     QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Two"));
     QVERIFY(raw_kept());
 
-    click(window, "next_button");
+    click_button(window, "next_button");
     QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("Three"));
     QVERIFY(raw_kept());
-    click(window, "prev_button");
-    click(window, "prev_button");
+    click_button(window, "prev_button");
+    click_button(window, "prev_button");
     QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("One"));
     QVERIFY(raw_kept());
 

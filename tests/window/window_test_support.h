@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -85,10 +86,12 @@ struct DialogSeen
     QStringList filters;
 };
 
-// Answers the next file dialog with path, or cancels it when path is empty.
-inline QPointer<QTimer> answer_file_dialog(const std::shared_ptr<DialogSeen> &seen, const QString &path)
+// Answers the next file dialog with path, or cancels it when path is empty. then runs just before the answer, to
+// set up the answer to whatever the command shows next.
+inline QPointer<QTimer> answer_file_dialog(const std::shared_ptr<DialogSeen> &seen, const QString &path,
+                                           std::function<void()> then = {})
 {
-    return answer_modal([seen, path](QWidget *modal) {
+    return answer_modal([seen, path, then](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         seen->shown = dialog != nullptr;
         seen->title = modal->windowTitle();
@@ -97,6 +100,8 @@ inline QPointer<QTimer> answer_file_dialog(const std::shared_ptr<DialogSeen> &se
             return;
         }
         seen->filters = dialog->nameFilters();
+        if (then)
+            then();
         if (path.isEmpty()) {
             dialog->reject();
         } else {
@@ -114,6 +119,11 @@ inline QPointer<QTimer> answer_file_dialog(const std::shared_ptr<DialogSeen> &se
 inline QAction *action(QWidget &window, const char *name)
 {
     return window.findChild<QAction *>(QLatin1String(name));
+}
+
+inline void click_button(QWidget &window, const char *name)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
 }
 
 // File > Open SRT File, with the dialog answered by path; false when no file dialog took the path.
