@@ -2,10 +2,10 @@
 # Builds the Debian package, unpacks it into a clean root and checks that the desktop finds everything where it
 # looks, that the installed desktop entry and metainfo validate, and that the package declares what the player needs.
 #
-# Usage: check_package.sh <build-dir> <app-id> <version> <icon-size>...
+# Usage: check_package.sh <build-dir> <source-dir> <app-id> <version> <icon-size>...
 set -euo pipefail
-build=$1 id=$2 version=$3
-shift 3
+build=$1 source=$2 id=$3 version=$4
+shift 4
 sizes=("$@")
 
 work=$(mktemp -d)
@@ -79,6 +79,10 @@ if [ -f "$root/$metainfo" ]; then
         fail "metainfo does not launch $id.desktop"
     grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "metainfo has no release $version"
     grep -q '<screenshot type="default">' "$root/$metainfo" || fail "metainfo has no default screenshot"
+    # The screenshot it names is the one the project keeps for the README.
+    grep -q '<image>https://.*/screenshot.png</image>' "$root/$metainfo" || fail "metainfo names no screenshot.png"
+    kind=$(file -b "$source/docs/screenshot.png")
+    [[ "$kind" == "PNG image data"* ]] || fail "docs/screenshot.png: $kind"
     grep -q '<description>' "$root/$metainfo" || fail "metainfo has no description"
 fi
 
