@@ -72,6 +72,7 @@ def ffmpeg_peers(path, one_entry, scratch):
     for name, args in FFMPEG_COMMANDS.items():
         start_up = ffmpeg_seconds(one_entry, args, out)
         figures[name] = max(ffmpeg_seconds(path, args, out) - start_up, 1e-9)
+        figures[name + " start-up"] = start_up
     return figures
 
 

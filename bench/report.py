@@ -195,6 +195,10 @@ def main():
                 if key not in entry or not ours_rate:
                     cells.append("–")
                     continue
+                # Work much shorter than the process start-up drowns in the start-up's jitter.
+                if entry[key] < entry.get(key + " start-up", 0) / 4:
+                    cells.append("start-up dominates")
+                    continue
                 theirs = mb_per_s(entry["file_bytes"], entry[key])
                 cells.append(f"{fmt_rate(theirs)} (Lyrandel {ours_rate / theirs:,.0f} ×)")
             cells.append({"parse": "`parse`", "to_string": "`to_string`", "read_and_parse": "read + parse",
