@@ -179,7 +179,8 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // commit() does not check the flush of its buffer, so a small write cut short would still replace the file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
     FileResult result;
     result.ok = true;
@@ -209,7 +210,8 @@ FileResult copy_file_preserving(const QString &source, const QString &target)
         return failure(QStringLiteral("%1: %2").arg(target, input.errorString()));
 
     QFile copy(target);
-    if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
+    // Read-only is enough to set the times, and the copy may carry read-only permission bits.
+    if (!copy.open(QIODevice::ReadOnly) || !copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
         !copy.setFileTime(modified, QFileDevice::FileModificationTime)) {
         const QString reason = copy.errorString();
         copy.close();

@@ -35,12 +35,14 @@ private slots:
     void write_refuses_unpaired_surrogate();
     void failed_write_keeps_old_bytes_data();
     void failed_write_keeps_old_bytes();
+    void write_cut_off_by_file_size_limit_keeps_old_bytes_data();
     void write_cut_off_by_file_size_limit_keeps_old_bytes();
 
     void backup_path_data();
     void backup_path();
     void copy_preserving_carries_bytes_mode_and_times();
     void copy_preserving_refuses_existing_target();
+    void copy_preserving_of_read_only_file_as_ordinary_user();
 
     void real_files_data();
     void real_files();
@@ -289,19 +291,30 @@ void TestSrtFile::failed_write_keeps_old_bytes()
     QVERIFY(QFileInfo(dir->filePath("folder.srt")).isDir());
 }
 
+void TestSrtFile::write_cut_off_by_file_size_limit_keeps_old_bytes_data()
+{
+    QTest::addColumn<int>("text_size");
+    QTest::addColumn<int>("limit");
+    // A small write sits in the file's buffer until commit, a large one goes to disk at once.
+    QTest::newRow("small write held in the buffer") << 160 << 130;
+    QTest::newRow("large write") << 200000 << 4096;
+}
+
 void TestSrtFile::write_cut_off_by_file_size_limit_keeps_old_bytes()
 {
+    QFETCH(int, text_size);
+    QFETCH(int, limit);
     const QByteArray old_bytes = "1\n00:00:01,000 --> 00:00:02,000\nold\n";
     const QString path = write_bytes_file("limited.srt", old_bytes);
-    const QString big(200000, u'x');
+    const QString text(text_size, u'x');
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
         // The limit stops the write part-way; with SIGXFSZ ignored the write reports an error instead of killing us.
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const srt::FileResult result = srt::write_srt_file(path, big);
+        const rlimit size_limit{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &size_limit);
+        const srt::FileResult result = srt::write_srt_file(path, text);
         _exit(!result.ok && result.error.startsWith(path + ": ") ? 0 : 1);
     }
     int status = 0;
@@ -378,6 +391,30 @@ void TestSrtFile::copy_preserving_refuses_existing_target()
     const srt::FileResult below_file = srt::copy_file_preserving(source, unwritable);
     QVERIFY(!below_file.ok);
     QVERIFY2(below_file.error.startsWith(unwritable + ": "), qPrintable(below_file.error));
+}
+
+void TestSrtFile::copy_preserving_of_read_only_file_as_ordinary_user()
+{
+    // Root may write to anything, so the copy runs as an ordinary user, in a folder that user may write to.
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::Permissions(0x7777)));
+    const QString source = write_bytes_file("film.srt", "read only\n");
+    const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(source, read_only));
+    const QString target = dir->filePath("film.bak.srt");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(srt::copy_file_preserving(source, target).ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QFileInfo(target).lastModified(), QFileInfo(source).lastModified());
+    QCOMPARE(QFile::permissions(target) & 0x7077, read_only & 0x7077);
+    QCOMPARE(file_bytes(target), QByteArray("read only\n"));
 }
 
 void TestSrtFile::real_files_data()
