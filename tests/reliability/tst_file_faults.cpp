@@ -157,8 +157,6 @@ void TestFileFaults::save_cut_off_part_way()
     QVERIFY(rlim_t(written_size) > size_limit);
 
     const ChildWrite result = write_with_file_size_limit(path, text, size_limit, line_end);
-    if (written_size < 16384)
-        QEXPECT_FAIL("", "QSaveFile's buffered flush hides the short write and commits a truncated file", Abort);
     QVERIFY2(!result.ok, "the save past the size limit reported success");
     if (old_size >= 0)
         QCOMPARE(file_bytes(path), old_bytes);
