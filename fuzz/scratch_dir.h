@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 namespace fuzz {
 
 inline const QString &scratch_dir()
