@@ -64,6 +64,18 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
+def source_state(path):
+    """What was built, from `git describe --always --dirty` as bench/run saved it before the build."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            described = f.read().strip()
+    except (OSError, TypeError):
+        return "source not recorded"
+    if described.endswith("-dirty"):
+        return f"commit {described[:-len('-dirty')]} with uncommitted changes"
+    return f"commit {described}" if described else "source outside git"
+
+
 def row(cells):
     return "| " + " | ".join(cells) + " |"
 
@@ -89,6 +101,7 @@ def main():
     parser.add_argument("--window")
     parser.add_argument("--memory")
     parser.add_argument("--peers")
+    parser.add_argument("--source")
     args = parser.parse_args()
 
     codec, context = load_benchmarks(args.codec)
@@ -105,7 +118,7 @@ def main():
         return mb_per_s(file_bytes[n], s) if s else None
 
     print(f"Lyrandel benchmarks, one run: Release, Qt offscreen, {cpu_model()} ({context.get('num_cpus', '?')} CPUs), "
-          f"{context.get('date', '')[:10]}.")
+          f"{context.get('date', '')[:10]}, {source_state(args.source)}.")
     print("Documents: " + "; ".join(f"{n:,} entries = {int(file_bytes[n]):,} bytes" for n in SIZES if n in file_bytes)
           + " (UTF-8, LF). MB = 10^6 bytes of the file.\n")
 
