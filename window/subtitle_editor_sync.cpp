@@ -26,7 +26,7 @@ void SubtitleEditor::on_subtitle_edited()
     if (!current_index_in_range())
         return;
 
-    const QString text = subtitle_editor->toPlainText();
+    const QString text = editor_text(subtitle_editor);
     SubtitleEntry &entry = subtitles[current_subtitle_index];
     // A change of the current entry sets the editor to the text the entry already has; rewriting the raw view then
     // would throw away what the user is typing there.
@@ -49,7 +49,7 @@ void SubtitleEditor::on_raw_edited()
 {
     detach_change_handler(subtitle_editor);
     try {
-        QList<SubtitleEntry> parsed = SRTParser::parse(raw_editor->toPlainText());
+        QList<SubtitleEntry> parsed = SRTParser::parse(editor_text(raw_editor));
         if (!parsed.isEmpty()) {
             subtitles = std::move(parsed);
             update_subtitle_display();

@@ -6,11 +6,17 @@
 
 #include <algorithm>
 
+QString editor_text(const QTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
 void replace_plain_text(QTextEdit *editor, const QString &text)
 {
-    // Positions in the document and in its plain text are the same UTF-16 offsets: a block break is one position
-    // and one line feed, and the characters the plain text substitutes (no-break space, separators) are one each.
-    const QString old_text = editor->toPlainText();
+    // Positions in the document are the UTF-16 offsets of editor_text: a block break is one position and one LF.
+    const QString old_text = editor_text(editor);
     const qsizetype limit = std::min(old_text.size(), text.size());
 
     qsizetype prefix = 0;

@@ -1,4 +1,5 @@
 #include "subtitle_editor.h"
+#include "text_replace.h"
 #include "window_test_support.h"
 
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void raw_cursor_and_scroll_survive_entry_edit_data();
     void raw_cursor_and_scroll_survive_entry_edit();
     void current_entry_change_keeps_raw_text();
+    void characters_the_widget_would_alter_survive();
 
 private:
     QTemporaryDir dir;
@@ -250,6 +252,37 @@ void TestSync::current_entry_change_keeps_raw_text()
     QTest::keyClicks(subtitle_editor(window), "!");
     QCOMPARE(raw->toPlainText(), serialised(window));
     QCOMPARE(Probe::subtitles(window)[0].text, QStringLiteral("One!"));
+}
+
+void TestSync::characters_the_widget_would_alter_survive()
+{
+    // No-break spaces (French typography) and line separators; QTextEdit::toPlainText would turn them into a space
+    // and a line feed, and every step or save would then write them away.
+    const QString first = QString::fromUtf16(u"Quand\u00A0m\u00EAme\u00A0!");
+    const QString second = QString::fromUtf16(u"a\u2028b\u00A0c");
+    const QList<SubtitleEntry> entries = {SubtitleEntry(1, 1000, 2000, first), SubtitleEntry(2, 3000, 4000, second)};
+    const QByteArray bytes = SRTParser::to_string(entries).toUtf8();
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "nbsp.srt", bytes));
+    QCOMPARE(Probe::subtitles(window), entries);
+
+    click_button(window, "next_button");
+    click_button(window, "prev_button");
+    QCOMPARE(Probe::subtitles(window), entries);
+
+    QTextEdit *raw = raw_editor(window);
+    raw->moveCursor(QTextCursor::End);
+    type_text(raw, "x");
+    QTest::keyClick(raw, Qt::Key_Backspace);
+    QCOMPARE(Probe::subtitles(window), entries);
+
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    type_text(subtitle_editor(window), "?");
+    QCOMPARE(Probe::subtitles(window)[0].text, first + "?");
+    QCOMPARE(Probe::subtitles(window)[1], entries[1]);
+    QCOMPARE(editor_text(raw), serialised(window));
 }
 
 QTEST_MAIN(TestSync)
