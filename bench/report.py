@@ -218,6 +218,13 @@ def main():
                           "round_trip_file": "read + parse + to_string + write"}[ours])
             peer_rows.append(cells)
         print(table(["peer", "1,500", "10,000", "100,000", "against Lyrandel's"], peer_rows))
+        # The throughput target is also set as a multiple of python3-srt, which a busy machine slows alike.
+        peer = peers["files"].get("entries-10000.srt", {})
+        ours_rate = rate("parse", 10000)
+        if "python3-srt parse" in peer and ours_rate:
+            ratio = ours_rate / mb_per_s(peer["file_bytes"], peer["python3-srt parse"])
+            verdict = targets.check("`parse` as a multiple of python3-srt at 10,000", ratio >= 20, f"{ratio:.0f} ×")
+            print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
 
     missed = [(label, figure) for label, met, figure in targets.results if not met]
     print("\nLyrandel figures are medians of repeated Google Benchmark runs; times are wall-clock, per call.")
