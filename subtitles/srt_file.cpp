@@ -6,6 +6,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
 namespace srt {
 
 namespace {
@@ -177,10 +180,23 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
     QSaveFile file(path);
     // A folder that cannot take a temporary file is still written to, in place.
     file.setDirectWriteFallback(true);
+    // QSaveFile leaves some failures with only the default "Unknown error" (a write cut short, a temporary name too
+    // long for the file system); the system's reason is still in errno then.
+    const auto failed = [&file, &path]() {
+        const int error_number = errno;
+        static const QString unknown = QFile().errorString();
+        QString reason = file.errorString();
+        if (reason == unknown && error_number != 0)
+            reason = QString::fromLocal8Bit(std::strerror(error_number));
+        return failure(QStringLiteral("%1: %2").arg(path, reason));
+    };
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return failed();
     // commit() does not check the flush of its buffer, so a small write cut short would still replace the file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return failed();
+    if (!file.commit())
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
     FileResult result;
     result.ok = true;

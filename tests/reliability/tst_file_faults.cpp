@@ -164,8 +164,6 @@ void TestFileFaults::save_cut_off_part_way()
         QVERIFY(!QFileInfo::exists(path));
     const QStringList left = old_size >= 0 ? QStringList{"work.srt"} : QStringList{};
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), left);
-    if (size_limit > 0)
-        QEXPECT_FAIL("", "a short write leaves no error for QSaveFile to report", Abort);
     QCOMPARE(result.error, path + QStringLiteral(": ") + system_reason(EFBIG));
 }
 
