@@ -1,16 +1,14 @@
 """Times the peer SRT tools on the benchmark documents; prints one JSON object.
 
-Run with Debian's /usr/bin/python3, which has python3-srt and python3-pysrt. The Python figures are medians of
-several runs in this process. ffmpeg runs as a process of its own, whose start-up of some 60 ms varies by tens of
-milliseconds from run to run: its figure is the fastest of several runs less the fastest run of the same command on a
-one-entry file.
+Run with Debian's /usr/bin/python3, which has python3-srt and python3-pysrt. Every figure is the fastest of several
+runs, as for Lyrandel's own: other work on the machine only ever slows a run down. ffmpeg runs as a process of its
+own, so its figure has the fastest run of the same command on a one-entry file, its start-up, taken off.
 """
 
 import io
 import json
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -20,14 +18,14 @@ import pysrt
 import srt
 
 
-def median_seconds(run, min_runs=3, max_runs=15, budget=2.0):
+def fastest_seconds(run, min_runs=3, max_runs=15, budget=2.0):
     times = []
     started = time.perf_counter()
     while len(times) < min_runs or (len(times) < max_runs and time.perf_counter() - started < budget):
         t0 = time.perf_counter()
         run()
         times.append(time.perf_counter() - t0)
-    return statistics.median(times)
+    return min(times)
 
 
 def python_peers(text):
@@ -35,10 +33,10 @@ def python_peers(text):
     pysrt_file = pysrt.from_string(text)
     # reindex=False: Lyrandel writes the numbers as they stand, so the peer does no sorting or renumbering either.
     return {
-        "python3-srt parse": median_seconds(lambda: list(srt.parse(text))),
-        "python3-srt compose": median_seconds(lambda: srt.compose(srt_entries, reindex=False)),
-        "python3-pysrt parse": median_seconds(lambda: pysrt.from_string(text)),
-        "python3-pysrt write": median_seconds(lambda: pysrt_file.write_into(io.StringIO())),
+        "python3-srt parse": fastest_seconds(lambda: list(srt.parse(text))),
+        "python3-srt compose": fastest_seconds(lambda: srt.compose(srt_entries, reindex=False)),
+        "python3-pysrt parse": fastest_seconds(lambda: pysrt.from_string(text)),
+        "python3-pysrt write": fastest_seconds(lambda: pysrt_file.write_into(io.StringIO())),
         "entries": {"python3-srt": len(srt_entries), "python3-pysrt": len(pysrt_file)},
     }
 
@@ -51,19 +49,10 @@ FFMPEG_COMMANDS = {
 }
 
 
-def fastest_seconds(run, runs=9):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - t0)
-    return min(times)
-
-
 def ffmpeg_seconds(path, args, out):
     command = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path]
     command += [a.replace("{out}", out) for a in args]
-    return fastest_seconds(lambda: subprocess.run(command, check=True))
+    return fastest_seconds(lambda: subprocess.run(command, check=True), min_runs=9, max_runs=9)
 
 
 def ffmpeg_peers(path, one_entry, scratch):
