@@ -1,103 +1,20 @@
 // Files that Lyrandel saves read back the same in other programs (Debian's python3-srt, ffmpeg), and files that
 // python3-srt reads read the same in Lyrandel wherever both sets of rules say one thing.
+#include "generated_documents.h"
+#include "peer_readers.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace peer;
+
 namespace {
-
-const QString python = QStringLiteral("/usr/bin/python3");
-const QString python_script = QStringLiteral(LYRANDEL_RELIABILITY_DIR "/python_srt_entries.py");
-
-struct Run
-{
-    bool ok = false;
-    QByteArray out;
-    QString problem;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(300000)) {
-        result.problem = program + QStringLiteral(" did not run: ") + process.errorString();
-        return result;
-    }
-    result.out = process.readAllStandardOutput();
-    const QByteArray errors = process.readAllStandardError();
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && errors.isEmpty();
-    if (!result.ok)
-        result.problem = program + QStringLiteral(" failed: ") + QString::fromUtf8(errors);
-    return result;
-}
-
-QList<SubtitleEntry> entries_from_json(const QJsonArray &rows)
-{
-    QList<SubtitleEntry> entries;
-    for (const QJsonValue &row : rows) {
-        const QJsonArray fields = row.toArray();
-        entries.append(SubtitleEntry(fields[0].toString().toLongLong(), fields[1].toString().toLongLong(),
-                                     fields[2].toString().toLongLong(), fields[3].toString()));
-    }
-    return entries;
-}
-
-// What python3-srt makes of each file, keyed by path.
-QJsonObject python_srt_reads(const QStringList &paths)
-{
-    const Run peer = run(python, QStringList{python_script} + paths);
-    if (!peer.ok)
-        qFatal("%s", qPrintable(peer.problem));
-    return QJsonDocument::fromJson(peer.out).object();
-}
-
-const QStringList words = {
-    "Hello",      "world", "déjà", "vu",   "naïve",       "字幕",        "日本語",
-    "Привет",     "مرحبا", "😀",    "♪",    "—",           "&amp;",       "it's",
-    "\"quoted\"", "42",    "end.", "why?", "<i>soft</i>", "<b>loud</b>", "<font color=\"#ffcc00\">gold</font>",
-    "2<3",
-};
-
-QString generated_text(QRandomGenerator &random)
-{
-    QStringList lines;
-    const int line_count = 1 + random.bounded(3);
-    for (int i = 0; i < line_count; ++i) {
-        QStringList line;
-        const int word_count = 1 + random.bounded(8);
-        for (int w = 0; w < word_count; ++w)
-            line << words[random.bounded(int(words.size()))];
-        lines << (random.bounded(6) == 0 ? QStringLiteral("- ") : QString()) + line.join(u' ');
-    }
-    return lines.join(u'\n');
-}
-
-// Entries in time order, each after the one before, as a subtitle file holds them.
-QList<SubtitleEntry> generated_document(quint32 seed, int count, qint64 first_start)
-{
-    QRandomGenerator random(seed);
-    QList<SubtitleEntry> entries;
-    qint64 start = first_start;
-    for (int i = 1; i <= count; ++i) {
-        start += random.bounded(3000);
-        const qint64 end = start + 500 + random.bounded(6500);
-        entries.append(SubtitleEntry(i, start, end, generated_text(random)));
-        start = end;
-    }
-    return entries;
-}
 
 QByteArray file_bytes(const QString &path)
 {
@@ -157,11 +74,11 @@ void TestInterop::saved_documents()
 {
     QTest::addColumn<QList<SubtitleEntry>>("entries");
     QTest::addColumn<QString>("line_end");
-    QTest::newRow("one entry") << generated_document(1, 1, 0) << "\n";
-    QTest::newRow("dialogue, markup and many scripts") << generated_document(2, 300, 1000) << "\n";
-    QTest::newRow("times past 100 hours") << generated_document(3, 40, 359990000) << "\n";
-    QTest::newRow("Windows line ends") << generated_document(4, 100, 0) << "\r\n";
-    QTest::newRow("long film") << generated_document(5, 3000, 0) << "\n";
+    QTest::newRow("one entry") << generated::document(1, 1, 0) << "\n";
+    QTest::newRow("dialogue, markup and many scripts") << generated::document(2, 300, 1000) << "\n";
+    QTest::newRow("times past 100 hours") << generated::document(3, 40, 359990000) << "\n";
+    QTest::newRow("Windows line ends") << generated::document(4, 100, 0) << "\r\n";
+    QTest::newRow("long film") << generated::document(5, 3000, 0) << "\n";
 }
 
 QString TestInterop::save(const QList<SubtitleEntry> &entries, const QString &line_end)
@@ -188,7 +105,7 @@ void TestInterop::python_srt_reads_saved_documents()
 void TestInterop::python_srt_reads_unusual_numbers_and_order()
 {
     // Numbers with gaps, repeats and a run backwards, overlapping spans and an empty span: written as held, read so.
-    QList<SubtitleEntry> entries = generated_document(6, 30, 0);
+    QList<SubtitleEntry> entries = generated::document(6, 30, 0);
     const QList<qint64> numbers = {1, 2, 5, 5, 4, 100, 0, 99999999, 7};
     for (qsizetype i = 0; i < entries.size(); ++i)
         entries[i].index = numbers[i % numbers.size()] + (i / numbers.size()) * 1000;
