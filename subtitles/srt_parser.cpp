@@ -6,21 +6,22 @@ namespace {
 
 const QStringView arrow = u" --> ";
 
-// The generic substring search costs more than the rest of the reader together; these two needles are short and
-// fixed, so a character search with a check of the neighbours does better.
+// The generic substring search costs more than the rest of the reader together; both needles are short and fixed.
 qsizetype find_arrow(QStringView line, qsizetype from)
 {
-    for (qsizetype at = line.indexOf(u'>', from + 3); at >= 0; at = line.indexOf(u'>', at + 1)) {
-        if (at + 1 < line.size() && line[at + 1] == u' ' && line.sliced(at - 3, 3) == u" --")
-            return at - 3;
+    const char16_t *c = line.utf16();
+    for (qsizetype at = from; at + arrow.size() <= line.size(); ++at) {
+        if (c[at] == u' ' && c[at + 1] == u'-' && c[at + 2] == u'-' && c[at + 3] == u'>' && c[at + 4] == u' ')
+            return at;
     }
     return -1;
 }
 
 qsizetype find_empty_line(QStringView text, qsizetype from)
 {
-    for (qsizetype at = text.indexOf(u'\n', from); at >= 0; at = text.indexOf(u'\n', at + 1)) {
-        if (at + 1 < text.size() && text[at + 1] == u'\n')
+    const char16_t *c = text.utf16();
+    for (qsizetype at = from; at + 1 < text.size(); ++at) {
+        if (c[at] == u'\n' && c[at + 1] == u'\n')
             return at;
     }
     return -1;
@@ -29,10 +30,10 @@ qsizetype find_empty_line(QStringView text, qsizetype from)
 // Reads one trimmed block; blocks that are not an entry are skipped without a trace.
 void read_block(QStringView block, QList<SubtitleEntry> &out)
 {
-    const qsizetype first_lf = block.indexOf(u'\n');
+    const qsizetype first_lf = srt::find_char(block, u'\n');
     if (first_lf < 0)
         return;
-    const qsizetype second_lf = block.indexOf(u'\n', first_lf + 1);
+    const qsizetype second_lf = srt::find_char(block, u'\n', first_lf + 1);
     if (second_lf < 0)
         return;
     const auto index = srt::parse_integer(block.first(first_lf));

@@ -24,13 +24,17 @@ std::optional<qint64> parse_integer(QStringView s)
         ++i;
     if (i == s.size())
         return std::nullopt;
-    // Accumulate negatively so that the most negative value fits as well.
+    // Accumulate negatively so that the most negative value fits as well. Eighteen digits cannot overflow, so only
+    // longer numbers pay for the checks.
+    const bool may_overflow = s.size() - i > 18;
     qint64 value = 0;
     for (; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value))
+        if (!may_overflow)
+            value = value * 10 - qint64(c - u'0');
+        else if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value))
             return std::nullopt;
     }
     if (negative)

@@ -18,6 +18,18 @@ inline bool is_white_space(char16_t c)
 
 QStringView trimmed(QStringView s);
 
+// QStringView::indexOf costs a call chain of its own per search; the reader's searches run over a few characters
+// at a time, where a plain loop is several times cheaper.
+inline qsizetype find_char(QStringView s, char16_t c, qsizetype from = 0)
+{
+    const char16_t *data = s.utf16();
+    for (qsizetype i = from; i < s.size(); ++i) {
+        if (data[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // Optional white space, an optional sign directly before the digits, ASCII digits, optional white space.
 // Numbers outside the signed 64-bit range are not integers.
 std::optional<qint64> parse_integer(QStringView s);

@@ -58,13 +58,13 @@ QString SubtitleEntry::format_time(qint64 ms)
 
 qint64 SubtitleEntry::parse_time(QStringView time_code)
 {
-    const qsizetype comma = time_code.indexOf(u',');
-    if (comma < 0 || time_code.indexOf(u',', comma + 1) >= 0)
+    const qsizetype comma = srt::find_char(time_code, u',');
+    if (comma < 0 || srt::find_char(time_code, u',', comma + 1) >= 0)
         return 0;
     const QStringView clock = time_code.first(comma);
-    const qsizetype colon1 = clock.indexOf(u':');
-    const qsizetype colon2 = colon1 < 0 ? -1 : clock.indexOf(u':', colon1 + 1);
-    if (colon2 < 0 || clock.indexOf(u':', colon2 + 1) >= 0)
+    const qsizetype colon1 = srt::find_char(clock, u':');
+    const qsizetype colon2 = colon1 < 0 ? -1 : srt::find_char(clock, u':', colon1 + 1);
+    if (colon2 < 0 || srt::find_char(clock, u':', colon2 + 1) >= 0)
         return 0;
 
     const auto hours = srt::parse_integer(clock.first(colon1));
