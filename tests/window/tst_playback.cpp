@@ -13,6 +13,8 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtEndian>
@@ -273,6 +275,7 @@ private slots:
 
     void tick_without_entries();
     void tick_reads_the_player();
+    void tick_on_the_current_entry_writes_nothing();
     void tracking_data();
     void tracking();
     void step_while_paused_holds_data();
@@ -404,16 +407,17 @@ void TestPlayback::transport_data()
     QTest::addColumn<From>("from");
     QTest::addColumn<QByteArray>("pressed");
     QTest::addColumn<State>("expected");
+    QTest::addColumn<bool>("rewound"); // stopped by the click, not by the end of the clip
     const QByteArray play = "play_button";
     const QByteArray stop = "stop_button";
-    QTest::newRow("no video: play") << From::no_video << play << QMediaPlayer::StoppedState;
-    QTest::newRow("no video: stop") << From::no_video << stop << QMediaPlayer::StoppedState;
-    QTest::newRow("stopped: play") << From::stopped << play << QMediaPlayer::PlayingState;
-    QTest::newRow("stopped: stop") << From::stopped << stop << QMediaPlayer::StoppedState;
-    QTest::newRow("playing: pause") << From::playing << play << QMediaPlayer::PausedState;
-    QTest::newRow("playing: stop") << From::playing << stop << QMediaPlayer::StoppedState;
-    QTest::newRow("paused: play") << From::paused << play << QMediaPlayer::PlayingState;
-    QTest::newRow("paused: stop") << From::paused << stop << QMediaPlayer::StoppedState;
+    QTest::newRow("no video: play") << From::no_video << play << QMediaPlayer::StoppedState << false;
+    QTest::newRow("no video: stop") << From::no_video << stop << QMediaPlayer::StoppedState << true;
+    QTest::newRow("stopped: play") << From::stopped << play << QMediaPlayer::PlayingState << false;
+    QTest::newRow("stopped: stop") << From::stopped << stop << QMediaPlayer::StoppedState << true;
+    QTest::newRow("playing: pause") << From::playing << play << QMediaPlayer::PausedState << false;
+    QTest::newRow("playing: stop") << From::playing << stop << QMediaPlayer::StoppedState << true;
+    QTest::newRow("paused: play") << From::paused << play << QMediaPlayer::PlayingState << false;
+    QTest::newRow("paused: stop") << From::paused << stop << QMediaPlayer::StoppedState << true;
 }
 
 void TestPlayback::transport()
@@ -421,6 +425,7 @@ void TestPlayback::transport()
     QFETCH(From, from);
     QFETCH(QByteArray, pressed);
     QFETCH(State, expected);
+    QFETCH(bool, rewound);
     SubtitleEditor window;
     CHECKED(window_shown(window));
     QMediaPlayer *media = player(window);
@@ -446,6 +451,8 @@ void TestPlayback::transport()
 
     QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), expected, patience);
     QTRY_COMPARE_WITH_TIMEOUT(button(window, "play_button")->text(), button_text_for(expected), patience);
+    if (rewound)
+        QCOMPARE(media->position(), qint64(0));
     CHECKED(wait_ticks(window, 3));
     QCOMPARE(media->playbackState(), expected);
     QCOMPARE(button(window, "play_button")->text(), button_text_for(expected));
@@ -751,6 +758,34 @@ void TestPlayback::tick_reads_the_player()
     CHECKED(wait_ticks(window, 3));
     QCOMPARE(Probe::current_subtitle_index(window), 1);
     QCOMPARE(text_of(window, "subtitle_display"), QStringLiteral("in the middle"));
+}
+
+// A tick that finds the entry already current leaves the screen alone: the raw view keeps the file's own text and
+// the cursor the user put in the entry editor stays.
+void TestPlayback::tick_on_the_current_entry_writes_nothing()
+{
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    CHECKED(open_clip(window, clip, clip_ms));
+    const QByteArray file_text = "1\n00:00:01,000 --> 00:00:03,000\nfirst entry\n\n\n\n"
+                                 "2\n00:00:04,000 --> 00:00:05,000\nsecond entry\n";
+    const QString path = dir.filePath(QStringLiteral("as_written.srt"));
+    QVERIFY(write_file(path, file_text));
+    auto seen = std::make_shared<DialogSeen>();
+    answer_file_dialog(seen, path);
+    action(window, "open_srt_action")->trigger();
+    QVERIFY(seen->shown);
+    QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(file_text));
+
+    QTextEdit *editor = subtitle_editor(window);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(5);
+    editor->setTextCursor(cursor);
+    CHECKED(pause_at(window, 2000));
+    CHECKED(wait_ticks(window, 3));
+    QCOMPARE(Probe::current_subtitle_index(window), 0);
+    QCOMPARE(editor->textCursor().position(), 5);
+    QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(file_text));
 }
 
 void TestPlayback::tracking_data()
