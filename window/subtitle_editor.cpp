@@ -20,6 +20,14 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+namespace {
+
+// Qt's default wrap, at word boundaries or else anywhere, lays a line without break opportunities out in quadratic
+// time: a file holding one 10 MB word would hold the window for hours. Words wider than the editor scroll instead.
+constexpr QTextOption::WrapMode long_words_unbroken = QTextOption::WordWrap;
+
+} // namespace
+
 SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
 {
     setWindowTitle(QStringLiteral("Lyrandel"));
@@ -156,6 +164,7 @@ void SubtitleEditor::setup_main_tab()
     subtitle_editor = new QTextEdit;
     subtitle_editor->setObjectName(QStringLiteral("subtitle_editor"));
     subtitle_editor->setMaximumHeight(100);
+    subtitle_editor->setWordWrapMode(long_words_unbroken);
     attach_change_handler(subtitle_editor);
     layout->addWidget(subtitle_editor);
 }
@@ -174,6 +183,7 @@ void SubtitleEditor::setup_raw_tab()
     raw_editor = new QTextEdit;
     raw_editor->setObjectName(QStringLiteral("raw_editor"));
     raw_editor->setFont(styles::raw_view_font());
+    raw_editor->setWordWrapMode(long_words_unbroken);
     attach_change_handler(raw_editor);
     layout->addWidget(raw_editor);
 }
