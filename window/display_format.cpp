@@ -9,9 +9,22 @@ Qt::TextFormat display_text_format(QStringView text)
                        R"(|/font\s*)>)"),
         QRegularExpression::CaseInsensitiveOption);
 
+    // Qt's rich-text layout is slow on many tags and slows down steeply with nesting: 10,000 nested <b> hold the
+    // window for seconds, 10,000 in a row for more than one. An SRT entry holds a few tags nested two or three deep,
+    // so a text with far more shows literally.
+    constexpr int deepest_nesting = 16;
+    constexpr int most_tags = 64;
+    int depth = 0;
+    int tags = 0;
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
         if (!srt_tag.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
                  .hasMatch())
+            return Qt::PlainText;
+        if (++tags > most_tags)
+            return Qt::PlainText;
+        if (text.at(at + 1) == u'/')
+            depth = qMax(0, depth - 1);
+        else if (++depth > deepest_nesting)
             return Qt::PlainText;
     }
     return Qt::AutoText;

@@ -27,6 +27,9 @@ void TestDisplayFormat::format_data()
     QTest::newRow("font single quotes") << "<font face='Times New Roman'>x</font>" << true;
     QTest::newRow("bare font") << "<font>x</font>" << true;
     QTest::newRow("closing tag alone") << "x</font>" << true;
+    QTest::newRow("nested 16 deep") << QString("<b>").repeated(16) + "x" + QString("</b>").repeated(16) << true;
+    QTest::newRow("64 tags") << QString("<i>x</i> ").repeated(32) << true;
+    QTest::newRow("closed tags do not add up to depth") << QString("<b><i>x</i></b>").repeated(16) << true;
 
     QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(20) << false;
     QTest::newRow("image") << "<img src=\"/etc/hostname\">" << false;
@@ -39,6 +42,12 @@ void TestDisplayFormat::format_data()
     QTest::newRow("comment") << "<!-- x -->" << false;
     QTest::newRow("less-than in text") << "2<3 and 5>1" << false;
     QTest::newRow("unclosed bracket") << "<i" << false;
+    QTest::newRow("65 tags") << QString("<i>x</i> ").repeated(32) + "<i>" << false;
+    QTest::newRow("10,000 tags one after another") << QString("<i>x</i> ").repeated(5000) << false;
+    QTest::newRow("nested 17 deep") << QString("<b>").repeated(17) + "x" + QString("</b>").repeated(17) << false;
+    QTest::newRow("17 opened, none closed") << QString("<u>").repeated(17) + "x" << false;
+    QTest::newRow("10,000 nested bold") << QString("<b>").repeated(10000) + "x" + QString("</b>").repeated(10000)
+                                        << false;
 }
 
 void TestDisplayFormat::format()
