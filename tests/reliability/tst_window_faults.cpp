@@ -1,0 +1,347 @@
+// Faults met through the real window: saves that fail leave the file as it was and say so, loads of folders, vanished
+// paths, binary and outsized files end in the document or in the error box, and markup in an entry cannot stall the
+// display line. Each case reports how long it took and the process's peak memory so far.
+#include "generated_documents.h"
+#include "srt_file.h"
+#include "subtitle_editor.h"
+#include "window_test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+namespace {
+
+long peak_memory_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Reports the time since construction and the peak memory; figures for the log, never for an assertion.
+class Measure
+{
+public:
+    Measure() { timer.start(); }
+    void report(const char *what) const
+    {
+        qInfo("%s: %lld ms, peak memory so far %ld MB", what, timer.elapsed(), peak_memory_mb());
+    }
+
+private:
+    QElapsedTimer timer;
+};
+
+QStringList entries_of(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
+// the process; root is bound by it too. The limit and the signal's handling go back on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous_handler)(int) = nullptr;
+};
+
+QByteArray srt_bytes(const QList<SubtitleEntry> &entries)
+{
+    return SRTParser::to_string(entries).toUtf8();
+}
+
+// A small good file loads, and Next steps to its second entry.
+void check_still_usable(SubtitleEditor &window, const QString &dir)
+{
+    QVERIFY(open_srt_text(window, dir, "good.srt", three_entries));
+    QCOMPARE(Probe::subtitles(window).size(), 3);
+    click_button(window, "next_button");
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), Probe::subtitles(window).at(1).text);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - good.srt"));
+    QVERIFY(handlers_attached_once(window));
+}
+
+enum class SaveFault { folder_moved, file_replaced_by_folder, size_limit };
+enum class LoadCase { folder, vanished, binary, twenty_megabytes, ten_megabyte_line, million_empty_lines };
+
+} // namespace
+
+Q_DECLARE_METATYPE(SaveFault)
+Q_DECLARE_METATYPE(LoadCase)
+
+class TestWindowFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void failed_save_keeps_file_data();
+    void failed_save_keeps_file();
+    void hostile_loads_data();
+    void hostile_loads();
+    void hostile_markup_data();
+    void hostile_markup();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestWindowFaults::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestWindowFaults::failed_save_keeps_file_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<int>("entry_count");
+    QTest::newRow("folder moved away after the load") << SaveFault::folder_moved << 30;
+    QTest::newRow("file replaced by a folder") << SaveFault::file_replaced_by_folder << 30;
+    // Far past the write buffer, so that the write fails in the middle rather than at the final flush.
+    QTest::newRow("file size limit halfway through a large write") << SaveFault::size_limit << 20000;
+}
+
+void TestWindowFaults::failed_save_keeps_file()
+{
+    QFETCH(SaveFault, fault);
+    QFETCH(int, entry_count);
+
+    const QString folder = dir->filePath("film");
+    const QString path = folder + "/work.srt";
+    const QByteArray original = srt_bytes(generated::document(31, entry_count, 0));
+    QVERIFY(QDir().mkpath(folder));
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, folder, "work.srt", original));
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " and the edit that the save must not lose");
+    const QList<SubtitleEntry> edited = Probe::subtitles(window);
+    const QString raw = raw_editor(window)->toPlainText();
+
+    QString kept_path = path; // where the file as it was must still be
+    QString moved_folder;
+    if (fault == SaveFault::folder_moved) {
+        moved_folder = dir->filePath("moved");
+        QVERIFY(QDir().rename(folder, moved_folder));
+        kept_path = moved_folder + "/work.srt";
+    } else if (fault == SaveFault::file_replaced_by_folder) {
+        QVERIFY(QFile::rename(path, dir->filePath("work.srt")));
+        kept_path = dir->filePath("work.srt");
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(write_file(path + "/inside.txt", "inside"));
+    }
+    const QStringList top_before = entries_of(dir->path());
+    const QString checked_folder = moved_folder.isEmpty() ? folder : moved_folder;
+    const QStringList folder_before = entries_of(checked_folder);
+
+    auto box = std::make_shared<BoxSeen>();
+    Measure measure;
+    {
+        close_next_box(box);
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == SaveFault::size_limit)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(original.size() / 2));
+        action(window, "save_action")->trigger();
+    }
+    measure.report(QTest::currentDataTag());
+
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY2(box->text.startsWith("Failed to save SRT file: "), qPrintable(box->text));
+    QVERIFY2(box->text.contains("work.srt"), qPrintable(box->text));
+    QCOMPARE(file_bytes(kept_path), original);
+    QCOMPARE(entries_of(dir->path()), top_before);
+    QCOMPARE(entries_of(checked_folder), folder_before);
+    if (fault == SaveFault::folder_moved)
+        QVERIFY(!QFileInfo::exists(folder));
+    if (fault == SaveFault::file_replaced_by_folder) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(entries_of(path), QStringList{"inside.txt"});
+        QCOMPARE(file_bytes(path + "/inside.txt"), QByteArray("inside"));
+    }
+    QCOMPARE(Probe::subtitles(window), edited);
+    QCOMPARE(raw_editor(window)->toPlainText(), raw);
+    QCOMPARE(Probe::srt_file_path(window), path);
+    QVERIFY(handlers_attached_once(window));
+
+    // The edit is still there to be saved somewhere else.
+    const QString rescued = dir->filePath("rescued.srt");
+    auto success = std::make_shared<BoxSeen>();
+    answer_file_dialog(std::make_shared<DialogSeen>(), rescued, [success] { close_next_box(success); });
+    action(window, "save_as_action")->trigger();
+    QCOMPARE(success->title, QStringLiteral("Success"));
+    QCOMPARE(success->text, QStringLiteral("SRT file saved successfully!"));
+    QCOMPARE(file_bytes(rescued), srt_bytes(edited));
+    QCOMPARE(Probe::subtitles(window), edited);
+}
+
+void TestWindowFaults::hostile_loads_data()
+{
+    QTest::addColumn<LoadCase>("load");
+    QTest::addColumn<QString>("failure"); // what the error box's text holds after the prefix; empty: it loads
+    QTest::newRow("folder") << LoadCase::folder << "folder.srt";
+    QTest::newRow("path that no longer exists") << LoadCase::vanished << "vanished.srt";
+    QTest::newRow("binary file") << LoadCase::binary << "binary.srt: not valid UTF-8 at byte 0 (line 1)";
+    QTest::newRow("20 MB file") << LoadCase::twenty_megabytes << "";
+    QTest::newRow("one 10 MB line") << LoadCase::ten_megabyte_line << "";
+    QTest::newRow("1,000,000 empty lines") << LoadCase::million_empty_lines << "";
+}
+
+void TestWindowFaults::hostile_loads()
+{
+    QFETCH(LoadCase, load);
+    QFETCH(QString, failure);
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir->path(), "before.srt", three_entries));
+    click_button(window, "next_button");
+
+    QString name;
+    QByteArray bytes;
+    QList<SubtitleEntry> expected;
+    switch (load) {
+    case LoadCase::folder:
+        name = "folder.srt";
+        QVERIFY(QDir(dir->path()).mkdir(name));
+        break;
+    case LoadCase::vanished:
+        name = "vanished.srt";
+        break;
+    case LoadCase::binary:
+        name = "binary.srt";
+        bytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20);
+        break;
+    case LoadCase::twenty_megabytes:
+        name = "twenty.srt";
+        expected = generated::document(20, 210000, 0);
+        bytes = srt_bytes(expected);
+        QVERIFY2(bytes.size() >= 20'000'000, qPrintable(QString::number(bytes.size())));
+        break;
+    case LoadCase::ten_megabyte_line:
+        name = "long_line.srt";
+        expected = {SubtitleEntry(7, 1000, 2000, QString(10'000'000, u'w'))};
+        bytes = srt_bytes(expected);
+        break;
+    case LoadCase::million_empty_lines:
+        name = "empty_lines.srt";
+        bytes = QByteArray(1'000'000, '\n');
+        break;
+    }
+    const QString path = dir->filePath(name);
+    if (!bytes.isEmpty())
+        QVERIFY(write_file(path, bytes));
+
+    auto box = std::make_shared<BoxSeen>();
+    QPointer<QTimer> answer = close_next_box(box);
+    Measure measure;
+    // A folder or a vanished path cannot come out of the open dialog, which refuses both; a path handed to the load.
+    Probe::load_srt(window, path);
+    window.grab();
+    measure.report(QTest::currentDataTag());
+    delete answer;
+
+    if (failure.isEmpty()) {
+        QVERIFY2(!box->shown, qPrintable(box->title + ": " + box->text));
+        QCOMPARE(Probe::subtitles(window), expected);
+        QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(bytes));
+        QCOMPARE(window.windowTitle(), "Lyrandel - " + name);
+        QCOMPARE(label(window, "subtitle_info")->text(),
+                 expected.isEmpty() ? "0 / 0" : "1 / " + QString::number(expected.size()));
+        QCOMPARE(label(window, "subtitle_display")->text(), expected.isEmpty()
+                                                                ? QStringLiteral("No subtitle loaded")
+                                                                : QString(expected.first().text).replace(u'\n', u' '));
+        QCOMPARE(file_bytes(path), bytes);
+    } else {
+        QVERIFY(box->shown);
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY2(box->text.startsWith("Failed to load SRT file: "), qPrintable(box->text));
+        QVERIFY2(box->text.contains(failure), qPrintable(box->text));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - before.srt"));
+        QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
+        if (load == LoadCase::binary)
+            QCOMPARE(file_bytes(path), bytes);
+        if (load == LoadCase::folder)
+            QCOMPARE(entries_of(path), QStringList());
+        if (load == LoadCase::vanished)
+            QVERIFY(!QFileInfo::exists(path));
+    }
+    QVERIFY(handlers_attached_once(window));
+    check_still_usable(window, dir->path());
+}
+
+void TestWindowFaults::hostile_markup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::TextFormat>("format");
+    QTest::newRow("50 nested tables") << QString("<table><tr><td>").repeated(50) + "deep" << Qt::PlainText;
+    QTest::newRow("huge image") << "<img width=100000 height=100000 src=\"huge.png\"> x" << Qt::PlainText;
+    QTest::newRow("10,000 nested bold tags")
+        << QString("<b>").repeated(10000) + "deep" + QString("</b>").repeated(10000) << Qt::PlainText;
+    QTest::newRow("10,000 bold tags one after another")
+        << QString("<b>x</b> ").repeated(4999) + "<b>x</b>" << Qt::PlainText;
+    QTest::newRow("bold nested 16 deep") << QString("<b>").repeated(16) + "deep" + QString("</b>").repeated(16)
+                                         << Qt::AutoText;
+}
+
+void TestWindowFaults::hostile_markup()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::TextFormat, format);
+
+    SubtitleEditor window;
+    window.show();
+    const QByteArray srt =
+        "1\n00:00:01,000 --> 00:00:02,000\n<i>before</i>\n\n2\n00:00:03,000 --> 00:00:04,000\n" + text.toUtf8() + "\n";
+    QVERIFY(open_srt_text(window, dir->path(), "markup.srt", srt));
+    QLabel *display = label(window, "subtitle_display");
+    QCOMPARE(display->textFormat(), Qt::AutoText);
+
+    Measure measure;
+    click_button(window, "next_button");
+    display->grab();
+    measure.report(QTest::currentDataTag());
+
+    QCOMPARE(display->text(), text);
+    QCOMPARE(display->textFormat(), format);
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 2"));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), text);
+
+    click_button(window, "prev_button");
+    QCOMPARE(display->text(), QStringLiteral("<i>before</i>"));
+    QCOMPARE(display->textFormat(), Qt::AutoText);
+    QVERIFY(handlers_attached_once(window));
+}
+
+QTEST_MAIN(TestWindowFaults)
+#include "tst_window_faults.moc"
