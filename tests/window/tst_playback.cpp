@@ -36,7 +36,7 @@ using State = QMediaPlayer::PlaybackState;
 
 namespace {
 
-// The backend shares the machine with the rest of the suite, so every wait is long; none of them is ever used up.
+// The backend shares the machine with the rest of the suite, so every wait is long; a passing run never comes near.
 constexpr int patience = 20000;
 
 constexpr qint64 clip_ms = 10'000;
@@ -110,10 +110,7 @@ void load_entries(SubtitleEditor &window, const QString &dir, const QString &nam
 {
     const QString path = dir + u'/' + name;
     QVERIFY(write_file(path, SRTParser::to_string(entries).toUtf8()));
-    auto seen = std::make_shared<DialogSeen>();
-    answer_file_dialog(seen, path);
-    action(window, "open_srt_action")->trigger();
-    QVERIFY2(seen->shown, "File > Open SRT File showed no file dialog");
+    QVERIFY2(open_srt(window, path), "File > Open SRT File showed no file dialog");
     QCOMPARE(Probe::subtitles(window).size(), entries.size());
 }
 
@@ -729,11 +726,9 @@ void TestPlayback::tick_without_entries()
 
     // A file without entries leaves the list empty too; the raw view keeps the file's text.
     const QString prose = QStringLiteral("Just prose, no entries.\n");
-    QVERIFY(write_file(dir.filePath(QStringLiteral("prose.srt")), prose.toUtf8()));
-    auto seen = std::make_shared<DialogSeen>();
-    answer_file_dialog(seen, dir.filePath(QStringLiteral("prose.srt")));
-    action(window, "open_srt_action")->trigger();
-    QVERIFY(seen->shown);
+    const QString path = dir.filePath(QStringLiteral("prose.srt"));
+    QVERIFY(write_file(path, prose.toUtf8()));
+    QVERIFY(open_srt(window, path));
     QVERIFY(Probe::subtitles(window).isEmpty());
     CHECKED(wait_ticks(window, 3));
     Probe::update_current_subtitle(window);
@@ -771,10 +766,7 @@ void TestPlayback::tick_on_the_current_entry_writes_nothing()
                                  "2\n00:00:04,000 --> 00:00:05,000\nsecond entry\n";
     const QString path = dir.filePath(QStringLiteral("as_written.srt"));
     QVERIFY(write_file(path, file_text));
-    auto seen = std::make_shared<DialogSeen>();
-    answer_file_dialog(seen, path);
-    action(window, "open_srt_action")->trigger();
-    QVERIFY(seen->shown);
+    QVERIFY(open_srt(window, path));
     QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(file_text));
 
     QTextEdit *editor = subtitle_editor(window);
