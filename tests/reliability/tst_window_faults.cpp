@@ -13,9 +13,6 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
 
@@ -46,30 +43,6 @@ QStringList entries_of(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
-
-// Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
-// the process; root is bound by it too. The limit and the signal's handling go back on destruction.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous_handler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previous_handler)(int) = nullptr;
-};
 
 QByteArray srt_bytes(const QList<SubtitleEntry> &entries)
 {

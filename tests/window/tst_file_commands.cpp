@@ -9,9 +9,6 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
 
@@ -64,30 +61,6 @@ bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &
     return file.open(QIODevice::ReadWrite) && file.setFileTime(accessed, QFileDevice::FileAccessTime) &&
            file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
-
-// Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
-// the process; root is bound by it too. The soft limit goes back up on destruction.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous_handler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previous_handler)(int) = nullptr;
-};
 
 } // namespace
 

@@ -18,9 +18,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace window_test {
@@ -239,5 +241,29 @@ inline void type_text(QWidget *widget, const QString &text)
             QTest::keyClicks(widget, QString(c));
     }
 }
+
+// Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
+// the process; root is bound by it too. The limit and the signal's handling go back on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous_handler)(int) = nullptr;
+};
 
 } // namespace window_test
