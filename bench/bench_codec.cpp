@@ -15,6 +15,15 @@ void set_file_bytes(benchmark::State &state, int count)
     state.counters["file_bytes"] = double(bench::document_utf8(count).size());
 }
 
+// The generated document written to a file in dir; false, with the benchmark marked failed, when it cannot be.
+bool write_document(benchmark::State &state, const QTemporaryDir &dir, const QString &path, int count)
+{
+    if (dir.isValid() && srt::write_srt_file(path, bench::document(count), u"\n").ok)
+        return true;
+    state.SkipWithError("cannot write the document");
+    return false;
+}
+
 void parse(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -42,10 +51,8 @@ void read_srt_file(benchmark::State &state)
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("document.srt"));
-    if (!srt::write_srt_file(path, bench::document(count), u"\n").ok) {
-        state.SkipWithError("cannot write the document");
+    if (!write_document(state, dir, path, count))
         return;
-    }
     for (auto _ : state) {
         srt::FileResult result = srt::read_srt_file(path);
         benchmark::DoNotOptimize(result.text.data());
@@ -74,10 +81,8 @@ void read_and_parse(benchmark::State &state)
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("document.srt"));
-    if (!srt::write_srt_file(path, bench::document(count), u"\n").ok) {
-        state.SkipWithError("cannot write the document");
+    if (!write_document(state, dir, path, count))
         return;
-    }
     for (auto _ : state) {
         const srt::FileResult result = srt::read_srt_file(path);
         QList<SubtitleEntry> entries = SRTParser::parse(result.text);
@@ -93,10 +98,8 @@ void round_trip_file(benchmark::State &state)
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("document.srt"));
     const QString target = dir.filePath(QStringLiteral("written.srt"));
-    if (!srt::write_srt_file(source, bench::document(count), u"\n").ok) {
-        state.SkipWithError("cannot write the document");
+    if (!write_document(state, dir, source, count))
         return;
-    }
     for (auto _ : state) {
         const srt::FileResult read = srt::read_srt_file(source);
         if (!srt::write_srt_file(target, SRTParser::to_string(SRTParser::parse(read.text))).ok) {
