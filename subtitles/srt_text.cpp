@@ -1,5 +1,9 @@
 #include "srt_text.h"
 
+#include <QtNumeric>
+
+#include <limits>
+
 namespace srt {
 
 QStringView trimmed(QStringView s)
@@ -34,7 +38,7 @@ std::optional<qint64> parse_integer(QStringView s)
             return std::nullopt;
         if (!may_overflow)
             value = value * 10 - qint64(c - u'0');
-        else if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value))
+        else if (qMulOverflow(value, qint64(10), &value) || qSubOverflow(value, qint64(c - u'0'), &value))
             return std::nullopt;
     }
     if (negative)

@@ -3,6 +3,7 @@
 #include "srt_text.h"
 
 #include <QDebug>
+#include <QtNumeric>
 
 #include <utility>
 
@@ -76,9 +77,9 @@ qint64 SubtitleEntry::parse_time(QStringView time_code)
 
     qint64 total = 0;
     qint64 part = 0;
-    if (__builtin_mul_overflow(*hours, 3600, &total) || __builtin_mul_overflow(*minutes, 60, &part) ||
-        __builtin_add_overflow(total, part, &total) || __builtin_add_overflow(total, *seconds, &total) ||
-        __builtin_mul_overflow(total, 1000, &total) || __builtin_add_overflow(total, *millis, &total))
+    if (qMulOverflow(*hours, qint64(3600), &total) || qMulOverflow(*minutes, qint64(60), &part) ||
+        qAddOverflow(total, part, &total) || qAddOverflow(total, *seconds, &total) ||
+        qMulOverflow(total, qint64(1000), &total) || qAddOverflow(total, *millis, &total))
         return 0;
     return total;
 }
