@@ -6,7 +6,10 @@
 #include <QMainWindow>
 #include <QMediaPlayer>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <exception>
+#include <initializer_list>
 #include <memory>
 
 class QAudioOutput;
@@ -49,6 +52,24 @@ private:
     void on_raw_edited();
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);
+
+    // Detaches the change handlers of the given editors while it lives, so that the program can set their text
+    // without running them; attaches each again exactly once, in the given order, whether its scope completed or
+    // failed.
+    class DetachedChangeHandlers
+    {
+    public:
+        DetachedChangeHandlers(SubtitleEditor &owner, std::initializer_list<QTextEdit *> detached_editors);
+        ~DetachedChangeHandlers();
+        DetachedChangeHandlers(const DetachedChangeHandlers &) = delete;
+        DetachedChangeHandlers &operator=(const DetachedChangeHandlers &) = delete;
+
+    private:
+        SubtitleEditor &window;
+        QVarLengthArray<QTextEdit *, 2> editors;
+    };
+
+    static QString message_of(const std::exception &error);
 
     // File commands
     void open_video();

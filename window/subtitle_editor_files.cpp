@@ -69,18 +69,12 @@ void SubtitleEditor::load_srt(const QString &path)
         srt_file_path = path;
         current_subtitle_index = 0;
 
-        detach_change_handler(raw_editor);
-        detach_change_handler(subtitle_editor);
-        try {
-            raw_editor->setPlainText(read.text);
-            update_subtitle_display();
-        } catch (const std::exception &e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-        attach_change_handler(raw_editor);
-        attach_change_handler(subtitle_editor);
+        // Both handlers are attached again before the catch below, so before any error box.
+        const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});
+        raw_editor->setPlainText(read.text);
+        update_subtitle_display();
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = message_of(e);
     }
     if (failure) {
         fail(*failure);
@@ -106,7 +100,7 @@ void SubtitleEditor::save_srt()
         else
             failure = written.error;
     } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = message_of(e);
     }
 
     if (failure)

@@ -21,6 +21,25 @@ void SubtitleEditor::attach_change_handler(QTextEdit *editor)
         connect(subtitle_editor, &QTextEdit::textChanged, this, &SubtitleEditor::on_subtitle_edited);
 }
 
+SubtitleEditor::DetachedChangeHandlers::DetachedChangeHandlers(SubtitleEditor &owner,
+                                                               std::initializer_list<QTextEdit *> detached_editors)
+    : window(owner), editors(detached_editors)
+{
+    for (QTextEdit *editor : editors)
+        detach_change_handler(editor);
+}
+
+SubtitleEditor::DetachedChangeHandlers::~DetachedChangeHandlers()
+{
+    for (QTextEdit *editor : editors)
+        window.attach_change_handler(editor);
+}
+
+QString SubtitleEditor::message_of(const std::exception &error)
+{
+    return QString::fromLocal8Bit(error.what());
+}
+
 void SubtitleEditor::on_subtitle_edited()
 {
     if (!current_index_in_range())
@@ -36,18 +55,17 @@ void SubtitleEditor::on_subtitle_edited()
     if (!changed)
         return;
 
-    detach_change_handler(raw_editor);
+    const DetachedChangeHandlers detached(*this, {raw_editor});
     try {
         replace_plain_text(raw_editor, SRTParser::to_string(subtitles));
     } catch (const std::exception &e) {
-        print_line(QStringLiteral("Error updating raw editor: ") + QString::fromLocal8Bit(e.what()));
+        print_line(QStringLiteral("Error updating raw editor: ") + message_of(e));
     }
-    attach_change_handler(raw_editor);
 }
 
 void SubtitleEditor::on_raw_edited()
 {
-    detach_change_handler(subtitle_editor);
+    const DetachedChangeHandlers detached(*this, {subtitle_editor});
     try {
         QList<SubtitleEntry> parsed = SRTParser::parse(editor_text(raw_editor));
         if (!parsed.isEmpty()) {
@@ -55,7 +73,6 @@ void SubtitleEditor::on_raw_edited()
             update_subtitle_display();
         }
     } catch (const std::exception &e) {
-        print_line(QStringLiteral("Error parsing raw SRT: ") + QString::fromLocal8Bit(e.what()));
+        print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
     }
-    attach_change_handler(subtitle_editor);
 }
