@@ -26,6 +26,16 @@ namespace {
 // time: a file holding one 10 MB word would hold the window for hours. Words wider than the editor scroll instead.
 constexpr QTextOption::WrapMode long_words_unbroken = QTextOption::WordWrap;
 
+// Names a new widget after the member or variable that holds it, which is how the tests find it. A style, where the
+// widget has one, is set first, before the widget joins its layout.
+template <typename Widget> Widget *named(Widget *widget, const char *name, const QString &style = QString())
+{
+    if (!style.isEmpty())
+        widget->setStyleSheet(style);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 } // namespace
 
 SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
@@ -56,13 +66,11 @@ SubtitleEditor::~SubtitleEditor() = default;
 
 void SubtitleEditor::setup_ui()
 {
-    auto *central_widget = new QWidget;
-    central_widget->setObjectName(QStringLiteral("central_widget"));
+    auto *central_widget = named(new QWidget, "central_widget");
     setCentralWidget(central_widget);
     auto *central_layout = new QVBoxLayout(central_widget);
 
-    tab_widget = new QTabWidget;
-    tab_widget->setObjectName(QStringLiteral("tab_widget"));
+    tab_widget = named(new QTabWidget, "tab_widget");
     central_layout->addWidget(tab_widget);
 
     setup_main_tab();
@@ -71,117 +79,112 @@ void SubtitleEditor::setup_ui()
 
 void SubtitleEditor::setup_main_tab()
 {
-    auto *main_tab = new QWidget;
-    main_tab->setObjectName(QStringLiteral("main_tab"));
+    auto *main_tab = named(new QWidget, "main_tab");
     tab_widget->addTab(main_tab, QStringLiteral("Main"));
     auto *layout = new QVBoxLayout(main_tab);
 
     // Video
-    video_frame = new VideoWidget;
-    video_frame->setObjectName(QStringLiteral("video_frame"));
+    video_frame = named(new VideoWidget, "video_frame");
     video_frame->setMinimumHeight(300);
     media_player->setVideoOutput(video_frame->video_widget);
     layout->addWidget(video_frame);
 
-    // Controls row: play, stop, clock, slider, duration
-    auto *controls_layout = new QHBoxLayout;
-    controls_layout->setSpacing(10);
-
-    play_button = new QPushButton(QStringLiteral("\u25B6 Play"));
-    play_button->setStyleSheet(styles::button_style);
-    play_button->setObjectName(QStringLiteral("play_button"));
-    connect(play_button, &QPushButton::clicked, this, &SubtitleEditor::toggle_play_pause);
-    controls_layout->addWidget(play_button);
-
-    stop_button = new QPushButton(QStringLiteral("\u23F9 Stop"));
-    stop_button->setStyleSheet(styles::stop_button_style);
-    stop_button->setObjectName(QStringLiteral("stop_button"));
-    connect(stop_button, &QPushButton::clicked, this, &SubtitleEditor::stop_video);
-    controls_layout->addWidget(stop_button);
-
-    controls_layout->addSpacing(20);
-
-    current_time_label = new QLabel(QStringLiteral("00:00"));
-    current_time_label->setStyleSheet(styles::clock_label_style);
-    current_time_label->setObjectName(QStringLiteral("current_time_label"));
-    controls_layout->addWidget(current_time_label);
-
-    time_slider = new QSlider(Qt::Horizontal);
-    time_slider->setStyleSheet(styles::slider_style);
-    time_slider->setObjectName(QStringLiteral("time_slider"));
-    connect(time_slider, &QSlider::sliderPressed, this, &SubtitleEditor::slider_pressed);
-    connect(time_slider, &QSlider::sliderReleased, this, &SubtitleEditor::slider_released);
-    controls_layout->addWidget(time_slider, 1);
-
-    duration_label = new QLabel(QStringLiteral("00:00"));
-    duration_label->setStyleSheet(styles::clock_label_style);
-    duration_label->setObjectName(QStringLiteral("duration_label"));
-    controls_layout->addWidget(duration_label);
-
-    layout->addLayout(controls_layout);
-
-    // Subtitle frame with the display line
-    auto *subtitle_frame = new QFrame;
-    subtitle_frame->setObjectName(QStringLiteral("subtitle_frame"));
-    subtitle_frame->setFrameStyle(QFrame::Box);
-    subtitle_frame->setMaximumHeight(100);
-    auto *frame_layout = new QVBoxLayout(subtitle_frame);
-
-    subtitle_display = new QLabel(QStringLiteral("No subtitle loaded"));
-    subtitle_display->setStyleSheet(styles::display_line_style);
-    subtitle_display->setObjectName(QStringLiteral("subtitle_display"));
-    subtitle_display->setAlignment(Qt::AlignCenter);
-    subtitle_display->setWordWrap(true);
-    frame_layout->addWidget(subtitle_display);
-
-    layout->addWidget(subtitle_frame);
-
-    // Navigation row: previous, counter, next
-    auto *nav_layout = new QHBoxLayout;
-
-    prev_button = new QPushButton(QStringLiteral("\u25C0 Previous"));
-    prev_button->setObjectName(QStringLiteral("prev_button"));
-    connect(prev_button, &QPushButton::clicked, this, &SubtitleEditor::previous_subtitle);
-    nav_layout->addWidget(prev_button);
-
-    subtitle_info = new QLabel(QStringLiteral("0 / 0"));
-    subtitle_info->setObjectName(QStringLiteral("subtitle_info"));
-    subtitle_info->setAlignment(Qt::AlignCenter);
-    nav_layout->addWidget(subtitle_info);
-
-    next_button = new QPushButton(QStringLiteral("Next \u25B6"));
-    next_button->setObjectName(QStringLiteral("next_button"));
-    connect(next_button, &QPushButton::clicked, this, &SubtitleEditor::next_subtitle);
-    nav_layout->addWidget(next_button);
-
-    layout->addLayout(nav_layout);
+    setup_controls_row(layout);
+    setup_subtitle_frame(layout);
+    setup_navigation_row(layout);
 
     // Entry editor
-    auto *editor_label = new QLabel(QStringLiteral("Edit Current Subtitle:"));
-    editor_label->setObjectName(QStringLiteral("editor_label"));
+    auto *editor_label = named(new QLabel(QStringLiteral("Edit Current Subtitle:")), "editor_label");
     layout->addWidget(editor_label);
 
-    subtitle_editor = new QTextEdit;
-    subtitle_editor->setObjectName(QStringLiteral("subtitle_editor"));
+    subtitle_editor = named(new QTextEdit, "subtitle_editor");
     subtitle_editor->setMaximumHeight(100);
     subtitle_editor->setWordWrapMode(long_words_unbroken);
     attach_change_handler(subtitle_editor);
     layout->addWidget(subtitle_editor);
 }
 
+void SubtitleEditor::setup_controls_row(QBoxLayout *layout)
+{
+    // Play, stop, clock, slider, duration
+    auto *controls_layout = new QHBoxLayout;
+    controls_layout->setSpacing(10);
+
+    play_button = add_button(controls_layout, QStringLiteral("\u25B6 Play"), "play_button", styles::button_style,
+                             &SubtitleEditor::toggle_play_pause);
+    stop_button = add_button(controls_layout, QStringLiteral("\u23F9 Stop"), "stop_button", styles::stop_button_style,
+                             &SubtitleEditor::stop_video);
+
+    controls_layout->addSpacing(20);
+
+    current_time_label = named(new QLabel(QStringLiteral("00:00")), "current_time_label", styles::clock_label_style);
+    controls_layout->addWidget(current_time_label);
+
+    time_slider = named(new QSlider(Qt::Horizontal), "time_slider", styles::slider_style);
+    connect(time_slider, &QSlider::sliderPressed, this, &SubtitleEditor::slider_pressed);
+    connect(time_slider, &QSlider::sliderReleased, this, &SubtitleEditor::slider_released);
+    controls_layout->addWidget(time_slider, 1);
+
+    duration_label = named(new QLabel(QStringLiteral("00:00")), "duration_label", styles::clock_label_style);
+    controls_layout->addWidget(duration_label);
+
+    layout->addLayout(controls_layout);
+}
+
+void SubtitleEditor::setup_subtitle_frame(QBoxLayout *layout)
+{
+    // The display line, boxed
+    auto *subtitle_frame = named(new QFrame, "subtitle_frame");
+    subtitle_frame->setFrameStyle(QFrame::Box);
+    subtitle_frame->setMaximumHeight(100);
+    auto *frame_layout = new QVBoxLayout(subtitle_frame);
+
+    subtitle_display =
+        named(new QLabel(QStringLiteral("No subtitle loaded")), "subtitle_display", styles::display_line_style);
+    subtitle_display->setAlignment(Qt::AlignCenter);
+    subtitle_display->setWordWrap(true);
+    frame_layout->addWidget(subtitle_display);
+
+    layout->addWidget(subtitle_frame);
+}
+
+void SubtitleEditor::setup_navigation_row(QBoxLayout *layout)
+{
+    // Previous, counter, next
+    auto *nav_layout = new QHBoxLayout;
+
+    prev_button = add_button(nav_layout, QStringLiteral("\u25C0 Previous"), "prev_button", QString(),
+                             &SubtitleEditor::previous_subtitle);
+
+    subtitle_info = named(new QLabel(QStringLiteral("0 / 0")), "subtitle_info");
+    subtitle_info->setAlignment(Qt::AlignCenter);
+    nav_layout->addWidget(subtitle_info);
+
+    next_button =
+        add_button(nav_layout, QStringLiteral("Next \u25B6"), "next_button", QString(), &SubtitleEditor::next_subtitle);
+
+    layout->addLayout(nav_layout);
+}
+
+QPushButton *SubtitleEditor::add_button(QBoxLayout *row, const QString &text, const char *name, const QString &style,
+                                        void (SubtitleEditor::*handler)())
+{
+    auto *button = named(new QPushButton(text), name, style);
+    connect(button, &QPushButton::clicked, this, handler);
+    row->addWidget(button);
+    return button;
+}
+
 void SubtitleEditor::setup_raw_tab()
 {
-    auto *raw_tab = new QWidget;
-    raw_tab->setObjectName(QStringLiteral("raw_tab"));
+    auto *raw_tab = named(new QWidget, "raw_tab");
     tab_widget->addTab(raw_tab, QStringLiteral("Raw SRT"));
     auto *layout = new QVBoxLayout(raw_tab);
 
-    auto *raw_label = new QLabel(QStringLiteral("Raw SRT Content:"));
-    raw_label->setObjectName(QStringLiteral("raw_label"));
+    auto *raw_label = named(new QLabel(QStringLiteral("Raw SRT Content:")), "raw_label");
     layout->addWidget(raw_label);
 
-    raw_editor = new QTextEdit;
-    raw_editor->setObjectName(QStringLiteral("raw_editor"));
+    raw_editor = named(new QTextEdit, "raw_editor");
     raw_editor->setFont(styles::raw_view_font());
     raw_editor->setWordWrapMode(long_words_unbroken);
     attach_change_handler(raw_editor);

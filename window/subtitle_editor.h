@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAudioOutput;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -36,6 +37,11 @@ private:
     // Construction and layout
     void setup_ui();
     void setup_main_tab();
+    void setup_controls_row(QBoxLayout *layout);
+    void setup_subtitle_frame(QBoxLayout *layout);
+    void setup_navigation_row(QBoxLayout *layout);
+    QPushButton *add_button(QBoxLayout *row, const QString &text, const char *name, const QString &style,
+                            void (SubtitleEditor::*handler)());
     void setup_raw_tab();
     void setup_menu();
 
