@@ -48,8 +48,6 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     audio_output = std::make_unique<QAudioOutput>();
     media_player->setAudioOutput(audio_output.get());
 
-    // The state fields start from their initialisers: no entries, index 0, no path, both flags false.
-
     setup_ui();
     setup_menu();
 

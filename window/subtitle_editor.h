@@ -105,6 +105,7 @@ private:
     std::unique_ptr<QMediaPlayer> media_player;
     std::unique_ptr<QTimer> subtitle_timer;
 
+    // A new window has no entries, index 0, no path and both flags false.
     QList<SubtitleEntry> subtitles;
     qsizetype current_subtitle_index = 0;
     QString srt_file_path; // null while absent
