@@ -2,6 +2,7 @@
 // takes. Runs headless on the offscreen platform unless another one is asked for.
 #include "bench_document.h"
 #include "editor_probe.h"
+#include "peak_memory.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 #include "subtitle_editor.h"
@@ -15,8 +16,6 @@
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -223,13 +222,6 @@ void document_sizes(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
-long peak_resident_kib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Peak resident memory of a shown window, before and after it loads the largest document; run in a process of its
 // own so that no other benchmark adds to the peak.
 int report_peak_memory()
@@ -240,7 +232,7 @@ int report_peak_memory()
     SubtitleEditor window;
     window.show();
     QCoreApplication::processEvents();
-    const long before = peak_resident_kib();
+    const long before = test_support::peak_memory_kib();
     SubtitleEditorProbe::load_srt(window, file->path);
     QCoreApplication::processEvents();
     if (SubtitleEditorProbe::subtitles(window).size() != count) {
@@ -250,7 +242,7 @@ int report_peak_memory()
     window.findChild<QTextEdit *>(QStringLiteral("raw_editor"))->document()->size();
     QCoreApplication::processEvents();
     std::printf("{\"entries\": %d, \"file_bytes\": %lld, \"peak_rss_kib_empty_window\": %ld, \"peak_rss_kib\": %ld}\n",
-                count, static_cast<long long>(file_bytes), before, peak_resident_kib());
+                count, static_cast<long long>(file_bytes), before, test_support::peak_memory_kib());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // Reference forms of the SRT rules, written plainly and apart from the library so that each checks the other, and the
 // invariants every fuzz target asserts. A broken check aborts, which libFuzzer records as a crash with its input.
 
+#include "entry_support.h"
 #include "srt_parser.h"
 #include "srt_text.h"
 #include "subtitle_entry.h"
@@ -200,14 +201,7 @@ inline QList<SubtitleEntry> entries_of(QStringView text)
     return out;
 }
 
-inline QList<SubtitleEntry> negative_times_as_zero(QList<SubtitleEntry> entries)
-{
-    for (SubtitleEntry &e : entries) {
-        e.start_time = std::max<qint64>(e.start_time, 0);
-        e.end_time = std::max<qint64>(e.end_time, 0);
-    }
-    return entries;
-}
+using test_support::negative_times_as_zero;
 
 // A text that comes back from writing and reading exactly as it is.
 inline bool is_clean_text(const QString &text)

@@ -1,12 +1,13 @@
 // Any entry list through to_string and parse, and through write_srt_file and read_srt_file: the writer's one layout,
 // clean entries back unchanged, files byte-exact, and a text that has no UTF-8 form failing without touching the file.
 #include "checks.h"
+#include "file_support.h"
 #include "scratch_dir.h"
 #include "srt_file.h"
 
-#include <QFile>
-
 #include <fuzzer/FuzzedDataProvider.h>
+
+using test_support::file_bytes;
 
 namespace {
 
@@ -34,14 +35,6 @@ qint64 some_time(FuzzedDataProvider &provider)
     default:
         return provider.ConsumeIntegral<qint64>();
     }
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 void check_file_round_trip(const QString &written, QStringView line_end)

@@ -1,6 +1,8 @@
 // Saves and loads that fail in the ways files fail in use. Every failing save must leave what was on disk byte for
 // byte as it was, and every failure must come back as a message that names the file. The tests run as root in CI,
 // so each failure is made in a way that also stops root.
+#include "entry_support.h"
+#include "file_support.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -17,20 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using test_support::file_bytes;
+using test_support::write_file;
+
 namespace {
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void put_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QString system_reason(int error)
 {
@@ -40,13 +32,9 @@ QString system_reason(int error)
 // A document of the given size in bytes, give or take one entry.
 QString document_of_size(qsizetype bytes)
 {
-    QList<SubtitleEntry> entries;
-    qsizetype size = 0;
-    for (qint64 i = 1; size < bytes; ++i) {
-        entries.append(SubtitleEntry(i, i * 1000, i * 1000 + 900, QStringLiteral("Line %1 of the new text").arg(i)));
-        size += entries.back().to_block().size() + 1;
-    }
-    return SRTParser::to_string(entries);
+    return SRTParser::to_string(test_support::entries_of_size(bytes, [](qint64 i) {
+        return SubtitleEntry(i, i * 1000, i * 1000 + 900, QStringLiteral("Line %1 of the new text").arg(i));
+    }));
 }
 
 struct ChildWrite
@@ -150,7 +138,7 @@ void TestFileFaults::save_cut_off_part_way()
     const QByteArray old_bytes =
         old_size < 0 ? QByteArray() : document_of_size(old_size).replace("new", "OLD").toUtf8();
     if (old_size >= 0)
-        put_bytes(path, old_bytes);
+        QVERIFY(write_file(path, old_bytes));
     const QString text = document_of_size(new_size);
     const qsizetype written_size = text.toUtf8().size() + (line_end.size() - 1) * text.count(u'\n');
     const rlim_t size_limit = limit < 0 ? rlim_t(written_size - 1) : rlim_t(limit);
@@ -182,10 +170,10 @@ void TestFileFaults::save_where_the_file_cannot_be()
     QFETCH(int, error);
     QDir root(dir->path());
     QVERIFY(root.mkdir("removed") && root.mkdir("replaced"));
-    put_bytes(root.filePath("removed/work.srt"), "loaded\n");
+    QVERIFY(write_file(root.filePath("removed/work.srt"), "loaded\n"));
     QVERIFY(QDir(root.filePath("removed")).removeRecursively());
     QVERIFY(QDir(root.filePath("replaced")).removeRecursively());
-    put_bytes(root.filePath("replaced"), "a file where the folder was\n");
+    QVERIFY(write_file(root.filePath("replaced"), "a file where the folder was\n"));
 
     const QString path = root.filePath(name);
     const srt::FileResult result = srt::write_srt_file(path, document_of_size(1000));
@@ -203,7 +191,7 @@ void TestFileFaults::save_over_folder_keeps_it()
     QDir root(dir->path());
     QVERIFY(root.mkdir("work.srt"));
     const QString path = root.filePath("work.srt");
-    put_bytes(path + "/inside.txt", "kept\n");
+    QVERIFY(write_file(path + "/inside.txt", "kept\n"));
     const srt::FileResult result = srt::write_srt_file(path, document_of_size(1000));
     QVERIFY(!result.ok);
     QVERIFY2(result.error.startsWith(path + ": ") && result.error.size() > path.size() + 2, qPrintable(result.error));
@@ -219,7 +207,7 @@ void TestFileFaults::save_over_file_with_longest_name()
 {
     // A name the file system takes leaves no room for a temporary name beside it; the save must still replace it.
     const QString path = dir->filePath(QString(251, u'n') + ".srt");
-    put_bytes(path, "old\n");
+    QVERIFY(write_file(path, "old\n"));
     const QString text = document_of_size(1000);
     const srt::FileResult result = srt::write_srt_file(path, text, u"\n");
     QEXPECT_FAIL("", "QSaveFile needs a temporary name 7 bytes longer than the target's", Abort);
@@ -244,10 +232,10 @@ void TestFileFaults::load_failures()
     QFETCH(QString, reason);
     QDir root(dir->path());
     QVERIFY(root.mkdir("folder.srt") && root.mkdir("gone"));
-    put_bytes(root.filePath("removed.srt"), "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+    QVERIFY(write_file(root.filePath("removed.srt"), "1\n00:00:01,000 --> 00:00:02,000\nx\n"));
     QVERIFY(QFile::remove(root.filePath("removed.srt")));
     QVERIFY(root.rmdir("gone"));
-    put_bytes(root.filePath("plain"), "x");
+    QVERIFY(write_file(root.filePath("plain"), "x"));
 
     const QString path = root.filePath(name);
     const srt::FileResult result = srt::read_srt_file(path);
@@ -277,7 +265,7 @@ void TestFileFaults::load_binary_file()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, where);
     const QString path = dir->filePath("binary.srt");
-    put_bytes(path, bytes);
+    QVERIFY(write_file(path, bytes));
     const srt::FileResult result = srt::read_srt_file(path);
     QVERIFY(!result.ok);
     QVERIFY(result.text.isEmpty());
@@ -294,7 +282,7 @@ void TestFileFaults::load_binary_file_that_is_valid_utf8()
             bytes += char(c);
     }
     const QString path = dir->filePath("controls.srt");
-    put_bytes(path, bytes);
+    QVERIFY(write_file(path, bytes));
     const srt::FileResult result = srt::read_srt_file(path);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.text, QString::fromLatin1(bytes).replace(u'\r', u'\n'));

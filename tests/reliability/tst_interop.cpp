@@ -1,5 +1,6 @@
 // Files that Lyrandel saves read back the same in other programs (Debian's python3-srt, ffmpeg), and files that
 // python3-srt reads read the same in Lyrandel wherever both sets of rules say one thing.
+#include "file_support.h"
 #include "generated_documents.h"
 #include "peer_readers.h"
 #include "srt_file.h"
@@ -13,16 +14,7 @@
 #include <QTest>
 
 using namespace peer;
-
-namespace {
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using test_support::file_bytes;
 
 class TestInterop : public QObject
 {

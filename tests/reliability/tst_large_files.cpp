@@ -1,25 +1,16 @@
 // Files far larger or stranger in shape than subtitles usually are: each reads and parses whole, nothing lost.
+#include "entry_support.h"
+#include "file_support.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+using test_support::file_bytes;
+using test_support::write_file;
+
 namespace {
-
-void put_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 SubtitleEntry generated_entry(qint64 i)
 {
@@ -32,13 +23,7 @@ SubtitleEntry generated_entry(qint64 i)
 
 QList<SubtitleEntry> generated_entries(qsizetype bytes)
 {
-    QList<SubtitleEntry> entries;
-    qsizetype size = 0;
-    for (qint64 i = 1; size < bytes; ++i) {
-        entries.append(generated_entry(i));
-        size += entries.back().to_block().toUtf8().size() + 1;
-    }
-    return entries;
+    return test_support::entries_of_size(bytes, generated_entry);
 }
 
 } // namespace
@@ -72,7 +57,7 @@ void TestLargeFiles::twenty_megabyte_document()
     QByteArray bytes = text.toUtf8();
     QVERIFY(bytes.size() >= 20 * 1024 * 1024);
     const QString path = dir->filePath("large.srt");
-    put_bytes(path, bytes.replace("\n", "\r\n"));
+    QVERIFY(write_file(path, bytes.replace("\n", "\r\n")));
 
     const srt::FileResult read = srt::read_srt_file(path);
     QVERIFY2(read.ok, qPrintable(read.error));
@@ -116,7 +101,7 @@ void TestLargeFiles::one_ten_megabyte_line()
     while ((line.back() & 0xC0) == 0x80 || (line.back() & 0xE0) == 0xC0 || line.back() == ' ')
         line.chop(1);
     const QString path = dir->filePath("one-line.srt");
-    put_bytes(path, before + line + after);
+    QVERIFY(write_file(path, before + line + after));
 
     const srt::FileResult read = srt::read_srt_file(path);
     QVERIFY2(read.ok, qPrintable(read.error));
@@ -156,7 +141,7 @@ void TestLargeFiles::million_empty_lines()
     const QByteArray empty_lines(1000000, '\n');
     QByteArray bytes = between_entries ? first + "\n" + empty_lines + last : empty_lines;
     const QString path = dir->filePath("empty-lines.srt");
-    put_bytes(path, bytes.replace("\n", line_end));
+    QVERIFY(write_file(path, bytes.replace("\n", line_end)));
 
     const srt::FileResult read = srt::read_srt_file(path);
     QVERIFY2(read.ok, qPrintable(read.error));

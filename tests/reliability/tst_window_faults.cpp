@@ -2,6 +2,7 @@
 // paths, binary and outsized files end in the document or in the error box, and markup in an entry cannot stall the
 // display line. Each case reports how long it took and the process's peak memory so far.
 #include "generated_documents.h"
+#include "peak_memory.h"
 #include "srt_file.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
@@ -18,13 +19,6 @@ using Probe = SubtitleEditorProbe;
 
 namespace {
 
-long peak_memory_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 // Reports the time since construction and the peak memory; figures for the log, never for an assertion.
 class Measure
 {
@@ -32,17 +26,12 @@ public:
     Measure() { timer.start(); }
     void report(const char *what) const
     {
-        qInfo("%s: %lld ms, peak memory so far %ld MB", what, timer.elapsed(), peak_memory_mb());
+        qInfo("%s: %lld ms, peak memory so far %ld MB", what, timer.elapsed(), test_support::peak_memory_kib() / 1024);
     }
 
 private:
     QElapsedTimer timer;
 };
-
-QStringList entries_of(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 QByteArray srt_bytes(const QList<SubtitleEntry> &entries)
 {

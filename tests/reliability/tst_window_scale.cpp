@@ -1,5 +1,6 @@
 // A document of 100,000 entries goes through the window whole: loaded, edited in both views and saved, nothing lost.
 #include "generated_documents.h"
+#include "peak_memory.h"
 #include "srt_file.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
@@ -9,8 +10,6 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include <sys/resource.h>
-
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
 
@@ -18,9 +17,7 @@ namespace {
 
 void report(const char *what, const QElapsedTimer &timer)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    qInfo("%s: %lld ms, peak memory so far %ld MB", what, timer.elapsed(), usage.ru_maxrss / 1024);
+    qInfo("%s: %lld ms, peak memory so far %ld MB", what, timer.elapsed(), test_support::peak_memory_kib() / 1024);
 }
 
 } // namespace

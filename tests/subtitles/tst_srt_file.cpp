@@ -1,3 +1,5 @@
+#include "entry_support.h"
+#include "file_support.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -11,6 +13,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using test_support::file_bytes;
 
 class TestSrtFile : public QObject
 {
@@ -49,7 +53,6 @@ private slots:
 
 private:
     QString write_bytes_file(const QString &name, const QByteArray &bytes);
-    static QByteArray file_bytes(const QString &path);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -63,16 +66,9 @@ void TestSrtFile::init()
 QString TestSrtFile::write_bytes_file(const QString &name, const QByteArray &bytes)
 {
     const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!test_support::write_file(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-QByteArray TestSrtFile::file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 void TestSrtFile::read_line_ends_data()
@@ -464,12 +460,7 @@ void TestSrtFile::real_files()
     const srt::FileResult back = srt::read_srt_file(saved);
     QVERIFY2(back.ok, qPrintable(back.error));
     QCOMPARE(back.text, text);
-    QList<SubtitleEntry> expected = parsed;
-    for (SubtitleEntry &e : expected) {
-        e.start_time = qMax<qint64>(0, e.start_time);
-        e.end_time = qMax<qint64>(0, e.end_time);
-    }
-    QCOMPARE(SRTParser::parse(back.text), expected);
+    QCOMPARE(SRTParser::parse(back.text), test_support::negative_times_as_zero(parsed));
 }
 
 QTEST_GUILESS_MAIN(TestSrtFile)

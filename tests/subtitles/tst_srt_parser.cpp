@@ -1,3 +1,4 @@
+#include "entry_support.h"
 #include "srt_parser.h"
 
 #include <QRandomGenerator>
@@ -161,15 +162,6 @@ void TestSrtParser::reading_back()
     QCOMPARE(SRTParser::parse(SRTParser::to_string(held)), read_back);
 }
 
-static Entries without_negative_times(Entries entries)
-{
-    for (SubtitleEntry &e : entries) {
-        e.start_time = qMax<qint64>(e.start_time, 0);
-        e.end_time = qMax<qint64>(e.end_time, 0);
-    }
-    return entries;
-}
-
 // Documents built from pieces that exercise the reader's rules: odd number lines, arrows, time codes, blank lines
 // and white space of every kind.
 static QString generated_document(QRandomGenerator &random)
@@ -210,7 +202,7 @@ void TestSrtParser::round_trip_of_generated_documents()
                          !e.text.endsWith(u'\n'),
                      qPrintable(doc));
         }
-        QCOMPARE(SRTParser::parse(SRTParser::to_string(once)), without_negative_times(once));
+        QCOMPARE(SRTParser::parse(SRTParser::to_string(once)), test_support::negative_times_as_zero(once));
     }
     // The generator must reach the interesting paths, not only produce documents that read as nothing.
     QVERIFY(entries_seen > 3000);

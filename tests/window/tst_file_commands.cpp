@@ -43,11 +43,6 @@ struct Shown
     }
 };
 
-QStringList entries_of(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 // Writes bytes to a file at relative inside dir, making its folders; the file's path, or empty on failure.
 QString create_file(const QTemporaryDir &dir, const QString &relative, const QByteArray &bytes)
 {

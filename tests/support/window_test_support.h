@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_probe.h"
+#include "file_support.h"
 #include "srt_parser.h"
 
 #include <QAction>
@@ -25,7 +26,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// Stops the calling test function when a helper it called has failed.
+#define CHECKED(call)                                                                                                  \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 namespace window_test {
+
+using test_support::entries_of;
+using test_support::file_bytes;
+using test_support::write_file;
 
 // Runs answer on the next modal widget, from inside the event loop that widget runs. Gives up after timeout_ms so
 // that a test whose dialog never comes fails instead of leaving a stray answer for the next one; deleting the
@@ -123,9 +136,14 @@ inline QAction *action(QWidget &window, const char *name)
     return window.findChild<QAction *>(QLatin1String(name));
 }
 
+inline QPushButton *button(QWidget &window, const char *name)
+{
+    return window.findChild<QPushButton *>(QLatin1String(name));
+}
+
 inline void click_button(QWidget &window, const char *name)
 {
-    QTest::mouseClick(window.findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+    QTest::mouseClick(button(window, name), Qt::LeftButton);
 }
 
 // File > Open SRT File, with the dialog answered by path; false when no file dialog took the path.
@@ -149,19 +167,9 @@ inline QLabel *label(QWidget &window, const char *name)
 {
     return window.findChild<QLabel *>(QLatin1String(name));
 }
-
-inline QByteArray file_bytes(const QString &path)
+inline QString text_of(QWidget &window, const char *name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-inline bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return label(window, name)->text();
 }
 
 // Both change handlers connected exactly once, as outside every detached section.
