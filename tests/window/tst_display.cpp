@@ -8,7 +8,7 @@
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
 
-class TestNavigation : public QObject
+class TestDisplay : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ private:
     QTemporaryDir dir;
 };
 
-void TestNavigation::empty_list()
+void TestDisplay::empty_list()
 {
     SubtitleEditor window;
     window.show();
@@ -51,7 +51,7 @@ void TestNavigation::empty_list()
     QVERIFY(!Probe::manual_navigation(window));
 }
 
-void TestNavigation::one_entry()
+void TestDisplay::one_entry()
 {
     SubtitleEditor window;
     window.show();
@@ -65,7 +65,7 @@ void TestNavigation::one_entry()
     QCOMPARE(counter(window), QStringLiteral("1 / 1"));
 }
 
-void TestNavigation::steps_data()
+void TestDisplay::steps_data()
 {
     QTest::addColumn<QString>("clicks"); // P for Previous, N for Next
     QTest::addColumn<int>("index");
@@ -85,7 +85,7 @@ void TestNavigation::steps_data()
                                        << "Hello\nworld";
 }
 
-void TestNavigation::steps()
+void TestDisplay::steps()
 {
     QFETCH(QString, clicks);
     QFETCH(int, index);
@@ -108,7 +108,7 @@ void TestNavigation::steps()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestNavigation::index_out_of_range_after_shorter_reparse()
+void TestDisplay::index_out_of_range_after_shorter_reparse()
 {
     SubtitleEditor window;
     window.show();
@@ -145,18 +145,18 @@ void TestNavigation::index_out_of_range_after_shorter_reparse()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestNavigation::display_markup_data()
+void TestDisplay::display_markup_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("formatted");
 
     QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(20) + "deep" << false;
-    QTest::newRow("image") << QString("<img src=\"%1\"> picture").arg(QFINDTESTDATA("tst_navigation.cpp")) << false;
+    QTest::newRow("image") << QString("<img src=\"%1\"> picture").arg(QFINDTESTDATA("tst_display.cpp")) << false;
     QTest::newRow("italic") << "<i>x</i>" << true;
     QTest::newRow("font colour and bold") << "<font color=\"#ff0000\"><b>red</b></font>" << true;
 }
 
-void TestNavigation::display_markup()
+void TestDisplay::display_markup()
 {
     QFETCH(QString, text);
     QFETCH(bool, formatted);
@@ -176,7 +176,7 @@ void TestNavigation::display_markup()
     QVERIFY(Qt::mightBeRichText(text));
 }
 
-void TestNavigation::clock_text_data()
+void TestDisplay::clock_text_data()
 {
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<QString>("text");
@@ -188,12 +188,12 @@ void TestNavigation::clock_text_data()
     QTest::newRow("beyond 32 bits") << qint64(2'147'483'648) << "596:31:23";
 }
 
-void TestNavigation::clock_text()
+void TestDisplay::clock_text()
 {
     QFETCH(qint64, ms);
     QFETCH(QString, text);
     QCOMPARE(Probe::format_time(ms), text);
 }
 
-QTEST_MAIN(TestNavigation)
-#include "tst_navigation.moc"
+QTEST_MAIN(TestDisplay)
+#include "tst_display.moc"

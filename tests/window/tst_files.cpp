@@ -59,7 +59,7 @@ bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &
 
 } // namespace
 
-class TestFileCommands : public QObject
+class TestFiles : public QObject
 {
     Q_OBJECT
 
@@ -81,7 +81,7 @@ private slots:
     void failing_save_keeps_old_file();
 };
 
-void TestFileCommands::backup_made_once_data()
+void TestFiles::backup_made_once_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("backup");
@@ -96,7 +96,7 @@ void TestFileCommands::backup_made_once_data()
                                      << "x.bak.bak.srt";
 }
 
-void TestFileCommands::backup_made_once()
+void TestFiles::backup_made_once()
 {
     QFETCH(QString, file);
     QFETCH(QString, backup);
@@ -140,7 +140,7 @@ void TestFileCommands::backup_made_once()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestFileCommands::no_backup_data()
+void TestFiles::no_backup_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("occupant"); // what already stands at the backup path
@@ -161,7 +161,7 @@ void TestFileCommands::no_backup_data()
                                                     << "link";
 }
 
-void TestFileCommands::no_backup()
+void TestFiles::no_backup()
 {
     QFETCH(QString, file);
     QFETCH(QString, occupant);
@@ -192,7 +192,7 @@ void TestFileCommands::no_backup()
         QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
 }
 
-void TestFileCommands::invalid_utf8_keeps_previous_document()
+void TestFiles::invalid_utf8_keeps_previous_document()
 {
     QTemporaryDir dir;
     SubtitleEditor window;
@@ -223,7 +223,7 @@ void TestFileCommands::invalid_utf8_keeps_previous_document()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestFileCommands::unwritable_backup_fails_load()
+void TestFiles::unwritable_backup_fails_load()
 {
     // A name of 255 bytes is the longest a folder can hold, so its backup name, four bytes longer, cannot be
     // created by anyone, root included, while the file itself can be read.
@@ -251,7 +251,7 @@ void TestFileCommands::unwritable_backup_fails_load()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestFileCommands::load_shows_text_as_read_data()
+void TestFiles::load_shows_text_as_read_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // as the raw view shows it
@@ -266,7 +266,7 @@ void TestFileCommands::load_shows_text_as_read_data()
     QTest::newRow("prose") << QByteArray("Just some words.\n") << "Just some words.\n" << 0;
 }
 
-void TestFileCommands::load_shows_text_as_read()
+void TestFiles::load_shows_text_as_read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
@@ -293,7 +293,7 @@ void TestFileCommands::load_shows_text_as_read()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestFileCommands::save_writes_and_parses_back()
+void TestFiles::save_writes_and_parses_back()
 {
     QTemporaryDir dir;
     SubtitleEditor window;
@@ -338,7 +338,7 @@ void TestFileCommands::save_writes_and_parses_back()
     QVERIFY(handlers_attached_once(window));
 }
 
-void TestFileCommands::save_without_path_asks_data()
+void TestFiles::save_without_path_asks_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("typed entries")
@@ -346,7 +346,7 @@ void TestFileCommands::save_without_path_asks_data()
     QTest::newRow("empty model") << "";
 }
 
-void TestFileCommands::save_without_path_asks()
+void TestFiles::save_without_path_asks()
 {
     QFETCH(QString, typed);
 
@@ -380,7 +380,7 @@ void TestFileCommands::save_without_path_asks()
     QCOMPARE(file_bytes(path), expected.toUtf8());
 }
 
-void TestFileCommands::cancelled_dialogs_do_nothing_data()
+void TestFiles::cancelled_dialogs_do_nothing_data()
 {
     QTest::addColumn<QString>("action_name");
     QTest::addColumn<QString>("caption");
@@ -398,7 +398,7 @@ void TestFileCommands::cancelled_dialogs_do_nothing_data()
                                            << "Save SRT File" << srt_filters;
 }
 
-void TestFileCommands::cancelled_dialogs_do_nothing()
+void TestFiles::cancelled_dialogs_do_nothing()
 {
     QFETCH(QString, action_name);
     QFETCH(QString, caption);
@@ -428,7 +428,7 @@ void TestFileCommands::cancelled_dialogs_do_nothing()
     QCOMPARE(entries_of(dir.path()), QStringList());
 }
 
-void TestFileCommands::failing_save_keeps_old_file_data()
+void TestFiles::failing_save_keeps_old_file_data()
 {
     QTest::addColumn<bool>("size_limit"); // else the chosen path lies under a regular file
     // Smaller than the file's write buffer: the write only fails when the buffer is flushed at the end.
@@ -436,7 +436,7 @@ void TestFileCommands::failing_save_keeps_old_file_data()
     QTest::newRow("parent is a regular file") << false;
 }
 
-void TestFileCommands::failing_save_keeps_old_file()
+void TestFiles::failing_save_keeps_old_file()
 {
     QFETCH(bool, size_limit);
 
@@ -475,5 +475,5 @@ void TestFileCommands::failing_save_keeps_old_file()
     QVERIFY(handlers_attached_once(window));
 }
 
-QTEST_MAIN(TestFileCommands)
-#include "tst_file_commands.moc"
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
