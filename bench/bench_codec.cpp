@@ -1,5 +1,6 @@
 // Throughput of the SRT codec and of the file rules, in bytes of the UTF-8 file.
 #include "bench_document.h"
+#include "bench_runs.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -8,12 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void set_file_bytes(benchmark::State &state, int count)
-{
-    state.SetBytesProcessed(state.iterations() * bench::document_utf8(count).size());
-    state.counters["file_bytes"] = double(bench::document_utf8(count).size());
-}
 
 // The generated document written to a file in dir; false, with the benchmark marked failed, when it cannot be.
 bool write_document(benchmark::State &state, const QTemporaryDir &dir, const QString &path, int count)
@@ -32,7 +27,7 @@ void parse(benchmark::State &state)
         QList<SubtitleEntry> entries = SRTParser::parse(text);
         benchmark::DoNotOptimize(entries.data());
     }
-    set_file_bytes(state, count);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 void to_string(benchmark::State &state)
@@ -43,7 +38,7 @@ void to_string(benchmark::State &state)
         QString text = SRTParser::to_string(entries);
         benchmark::DoNotOptimize(text.data());
     }
-    set_file_bytes(state, count);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 void read_srt_file(benchmark::State &state)
@@ -57,7 +52,7 @@ void read_srt_file(benchmark::State &state)
         srt::FileResult result = srt::read_srt_file(path);
         benchmark::DoNotOptimize(result.text.data());
     }
-    set_file_bytes(state, count);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 void write_srt_file(benchmark::State &state)
@@ -72,7 +67,7 @@ void write_srt_file(benchmark::State &state)
             return;
         }
     }
-    set_file_bytes(state, count);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 // The whole load short of the window: read the file, then parse what it gave.
@@ -88,7 +83,7 @@ void read_and_parse(benchmark::State &state)
         QList<SubtitleEntry> entries = SRTParser::parse(result.text);
         benchmark::DoNotOptimize(entries.data());
     }
-    set_file_bytes(state, count);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 // A load and a save without the window: the file back to the file, as a converting tool does it.
@@ -107,23 +102,16 @@ void round_trip_file(benchmark::State &state)
             return;
         }
     }
-    set_file_bytes(state, count);
-}
-
-void document_sizes(benchmark::internal::Benchmark *b)
-{
-    for (int count : bench::document_sizes)
-        b->Arg(count);
-    b->Unit(benchmark::kMicrosecond);
+    bench::set_file_bytes(state, count, bench::Report::rate_and_time);
 }
 
 } // namespace
 
-BENCHMARK(parse)->Apply(document_sizes);
-BENCHMARK(to_string)->Apply(document_sizes);
-BENCHMARK(read_srt_file)->Apply(document_sizes);
-BENCHMARK(write_srt_file)->Apply(document_sizes);
-BENCHMARK(read_and_parse)->Apply(document_sizes);
-BENCHMARK(round_trip_file)->Apply(document_sizes);
+BENCHMARK(parse)->Apply(bench::per_document_size);
+BENCHMARK(to_string)->Apply(bench::per_document_size);
+BENCHMARK(read_srt_file)->Apply(bench::per_document_size);
+BENCHMARK(write_srt_file)->Apply(bench::per_document_size);
+BENCHMARK(read_and_parse)->Apply(bench::per_document_size);
+BENCHMARK(round_trip_file)->Apply(bench::per_document_size);
 
 BENCHMARK_MAIN();

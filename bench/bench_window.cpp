@@ -1,6 +1,7 @@
 // The window's hot paths: a load, a keystroke in either editor, a tracking tick, and the memory a large document
 // takes. Runs headless on the offscreen platform unless another one is asked for.
 #include "bench_document.h"
+#include "bench_runs.h"
 #include "editor_probe.h"
 #include "peak_memory.h"
 #include "srt_file.h"
@@ -99,11 +100,6 @@ std::unique_ptr<LoadedWindow> window_at(benchmark::State &state, int count, int 
     return loaded;
 }
 
-void set_counters(benchmark::State &state, int count)
-{
-    state.counters["file_bytes"] = double(bench::document_utf8(count).size());
-}
-
 void load_srt(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -116,7 +112,7 @@ void load_srt(benchmark::State &state)
         loaded.load();
     if (loaded.subtitles().size() != count)
         state.SkipWithError("the load gave another number of entries");
-    set_counters(state, count);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // Typing and deleting one character at the end of the current entry's text, in turn: every iteration is one
@@ -136,7 +132,7 @@ void entry_editor_keystroke(benchmark::State &state)
     const QString text = loaded->subtitles().at(count / 2).text;
     if (typed != text.endsWith(u'x') || !loaded->raw_view_in_step())
         state.SkipWithError("the raw view did not follow the entry editor");
-    set_counters(state, count);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // The same change of one entry written into the raw view whole, for comparison with the keystroke above.
@@ -149,7 +145,7 @@ void raw_view_set_plain_text(benchmark::State &state)
     const QSignalBlocker blocker(loaded->raw_editor);
     for (auto _ : state)
         loaded->raw_editor->setPlainText(SRTParser::to_string(loaded->subtitles()));
-    set_counters(state, count);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // Typing and deleting one character at the end of the current entry's text in the raw view, in turn.
@@ -176,7 +172,7 @@ void raw_view_keystroke(benchmark::State &state)
     const QString text = loaded->subtitles().at(target).text;
     if (typed != text.endsWith(u'x') || loaded->subtitle_editor->toPlainText() != text)
         state.SkipWithError("the model did not follow the raw view");
-    set_counters(state, count);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // A tick during playback within one entry: a whole pass, since the entry found is the last.
@@ -190,7 +186,7 @@ void tick_same_entry(benchmark::State &state)
         loaded->tick();
     if (loaded->current() != count - 1)
         state.SkipWithError("the tick changed the current entry");
-    set_counters(state, count);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // A tick that makes another entry current: after a load the first entry is current, and the tick finds the last.
@@ -212,14 +208,7 @@ void tick_change_entry(benchmark::State &state)
     }
     if (!changed || !loaded->raw_view_in_step())
         state.SkipWithError("the tick did not change the current entry");
-    set_counters(state, count);
-}
-
-void document_sizes(benchmark::internal::Benchmark *b)
-{
-    for (int count : bench::document_sizes)
-        b->Arg(count);
-    b->Unit(benchmark::kMicrosecond);
+    bench::set_file_bytes(state, count, bench::Report::time_only);
 }
 
 // Peak resident memory of a shown window, before and after it loads the largest document; run in a process of its
@@ -248,11 +237,11 @@ int report_peak_memory()
 
 } // namespace
 
-BENCHMARK(load_srt)->Apply(document_sizes);
-BENCHMARK(entry_editor_keystroke)->Apply(document_sizes);
-BENCHMARK(raw_view_set_plain_text)->Apply(document_sizes);
-BENCHMARK(raw_view_keystroke)->Apply(document_sizes);
-BENCHMARK(tick_same_entry)->Apply(document_sizes);
+BENCHMARK(load_srt)->Apply(bench::per_document_size);
+BENCHMARK(entry_editor_keystroke)->Apply(bench::per_document_size);
+BENCHMARK(raw_view_set_plain_text)->Apply(bench::per_document_size);
+BENCHMARK(raw_view_keystroke)->Apply(bench::per_document_size);
+BENCHMARK(tick_same_entry)->Apply(bench::per_document_size);
 // Each tick that changes the entry needs an untimed load before it, which bounds how many runs there can be.
 BENCHMARK(tick_change_entry)->Arg(1'500)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(tick_change_entry)->Arg(10'000)->Iterations(20)->Unit(benchmark::kMicrosecond);
