@@ -92,6 +92,143 @@ class Targets:
         return "met" if met else "**not met**"
 
 
+class Figures:
+    """Lyrandel's figures of one run, by benchmark name and document size."""
+
+    def __init__(self, codec_path, window_path):
+        self.codec, self.context = load_benchmarks(codec_path)
+        self.window = load_benchmarks(window_path)[0] if window_path else {}
+        self.runs = {**self.codec, **self.window}
+        self.file_bytes = {n: self.runs[("parse", n)][1] for n in SIZES if ("parse", n) in self.runs}
+
+    def seconds(self, name, n):
+        return self.runs[(name, n)][0] if (name, n) in self.runs else None
+
+    def rate(self, name, n):
+        s = self.seconds(name, n)
+        return mb_per_s(self.file_bytes[n], s) if s else None
+
+
+HEADER = ["Lyrandel", "1,500", "10,000", "100,000", "target", ""]
+
+
+def throughput_row(figures, targets, label, name, target=None):
+    cells = [label] + [fmt_rate(figures.rate(name, n)) if figures.rate(name, n) else "–" for n in SIZES]
+    if target:
+        r = figures.rate(name, 10000)
+        cells += [f"≥ {target} MB/s at 10,000", targets.check(label, r is not None and r >= target,
+                                                             fmt_rate(r) if r else "–")]
+    else:
+        cells += ["", ""]
+    return cells
+
+
+def time_row(figures, targets, label, name, limits=()):
+    cells = [label] + [fmt_time(figures.seconds(name, n)) if figures.seconds(name, n) else "–" for n in SIZES]
+    if limits:
+        verdicts = []
+        for n, limit in limits:
+            s = figures.seconds(name, n)
+            verdicts.append(targets.check(f"{label} at {n:,}", s is not None and s <= limit,
+                                          fmt_time(s) if s else "–"))
+        cells += [", ".join(f"≤ {fmt_limit(limit)} at {n:,}" for n, limit in limits),
+                  "met" if all(v == "met" for v in verdicts) else "**not met**"]
+    else:
+        cells += ["", ""]
+    return cells
+
+
+def codec_rows(figures, targets):
+    """The codec and the file rules, in MB/s of the file."""
+    return [
+        throughput_row(figures, targets, "`SRTParser::parse`", "parse", 300),
+        throughput_row(figures, targets, "`SRTParser::to_string`", "to_string", 300),
+        throughput_row(figures, targets, "`srt::read_srt_file`", "read_srt_file"),
+        throughput_row(figures, targets, "`srt::write_srt_file`", "write_srt_file"),
+        throughput_row(figures, targets, "read + parse", "read_and_parse"),
+        throughput_row(figures, targets, "read + parse + to_string + write", "round_trip_file"),
+    ]
+
+
+def window_rows(figures, targets, memory_path):
+    """The window, in time per call, and the peak memory with the largest document loaded."""
+    rows = []
+    if figures.window:
+        rows += [
+            time_row(figures, targets, "`load_srt`, then one pass of the event loop", "load_srt", [(10000, 0.150)]),
+            time_row(figures, targets, "keystroke in the entry editor", "entry_editor_keystroke",
+                     [(1500, 0.002), (10000, 0.010)]),
+            time_row(figures, targets, "whole `to_string` + `setPlainText` of the raw view", "raw_view_set_plain_text"),
+        ]
+        ratios = []
+        for n in SIZES:
+            k, w = figures.seconds("entry_editor_keystroke", n), figures.seconds("raw_view_set_plain_text", n)
+            ratios.append(w / k if k and w else None)
+        met = all(r is not None and r >= 8 for r in ratios)
+        rows.append(["whole rewrite ÷ entry-editor keystroke"] + [f"{r:,.1f} ×" if r else "–" for r in ratios]
+                    + ["≥ 8 ×", targets.check("keystroke vs whole rewrite", met,
+                                               ", ".join(f"{r:.1f} ×" for r in ratios if r))])
+        rows += [
+            time_row(figures, targets, "keystroke in the raw view", "raw_view_keystroke", [(10000, 0.010)]),
+            time_row(figures, targets, "tick, same entry (found last in the list)", "tick_same_entry",
+                     [(10000, 50e-6)]),
+            time_row(figures, targets,
+                     "tick that changes the entry (found last; its text as stored, so the raw view stays)",
+                     "tick_change_entry"),
+        ]
+    if memory_path:
+        with open(memory_path, encoding="utf-8") as f:
+            memory = json.load(f)
+        peak = memory["peak_rss_kib"] / 1024
+        empty = memory["peak_rss_kib_empty_window"] / 1024
+        rows.append(["peak resident memory, 100,000 entries loaded", "", "", f"{peak:,.0f} MiB",
+                     f"empty window: {empty:,.0f} MiB", ""])
+    return rows
+
+
+def print_peers(figures, targets, peers_path):
+    """The peers on the same files, each beside the Lyrandel figure it compares with, and the target set as a
+    multiple of python3-srt."""
+    with open(peers_path, encoding="utf-8") as f:
+        peers = json.load(f)
+    print(f"\nPeers on the same files (python3-srt and python3-pysrt {peers['pysrt']} on Python "
+          f"{peers['python']}, ffmpeg), and how many times faster Lyrandel is in the same run:\n")
+    comparisons = [
+        ("python3-srt `parse`", "python3-srt parse", "parse"),
+        ("python3-pysrt `from_string`", "python3-pysrt parse", "parse"),
+        ("python3-srt `compose`", "python3-srt compose", "to_string"),
+        ("python3-pysrt `write_into`", "python3-pysrt write", "to_string"),
+        ("ffmpeg, file to packets (demuxer)", "ffmpeg read", "read_and_parse"),
+        ("ffmpeg, SRT file to SRT file", "ffmpeg srt to srt", "round_trip_file"),
+    ]
+    peer_rows = []
+    for label, key, ours in comparisons:
+        cells = [label]
+        for n in SIZES:
+            entry = peers["files"].get(f"entries-{n}.srt", {})
+            ours_rate = figures.rate(ours, n)
+            if key not in entry or not ours_rate:
+                cells.append("–")
+                continue
+            # Work much shorter than the process start-up drowns in the start-up's jitter.
+            if entry[key] < entry.get(key + " start-up", 0) / 4:
+                cells.append("start-up dominates")
+                continue
+            theirs = mb_per_s(entry["file_bytes"], entry[key])
+            cells.append(f"{fmt_rate(theirs)} (Lyrandel {ours_rate / theirs:,.0f} ×)")
+        cells.append({"parse": "`parse`", "to_string": "`to_string`", "read_and_parse": "read + parse",
+                      "round_trip_file": "read + parse + to_string + write"}[ours])
+        peer_rows.append(cells)
+    print(table(["peer", "1,500", "10,000", "100,000", "against Lyrandel's"], peer_rows))
+    # The throughput target is also set as a multiple of python3-srt, which a busy machine slows alike.
+    peer = peers["files"].get("entries-10000.srt", {})
+    ours_rate = figures.rate("parse", 10000)
+    if "python3-srt parse" in peer and ours_rate:
+        ratio = ours_rate / mb_per_s(peer["file_bytes"], peer["python3-srt parse"])
+        verdict = targets.check("`parse` as a multiple of python3-srt at 10,000", ratio >= 20, f"{ratio:.0f} ×")
+        print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--codec", required=True)
@@ -101,127 +238,17 @@ def main():
     parser.add_argument("--source")
     args = parser.parse_args()
 
-    codec, context = load_benchmarks(args.codec)
-    window = load_benchmarks(args.window)[0] if args.window else {}
-    figures = {**codec, **window}
-    file_bytes = {n: figures[("parse", n)][1] for n in SIZES if ("parse", n) in figures}
+    figures = Figures(args.codec, args.window)
     targets = Targets()
-
-    def seconds(name, n):
-        return figures[(name, n)][0] if (name, n) in figures else None
-
-    def rate(name, n):
-        s = seconds(name, n)
-        return mb_per_s(file_bytes[n], s) if s else None
-
+    context = figures.context
     print(f"Lyrandel benchmarks, one run: Release, Qt offscreen, {cpu_model()} ({context.get('num_cpus', '?')} CPUs), "
           f"{context.get('date', '')[:10]}, {source_state(args.source)}.")
-    print("Documents: " + "; ".join(f"{n:,} entries = {int(file_bytes[n]):,} bytes" for n in SIZES if n in file_bytes)
+    print("Documents: " + "; ".join(f"{n:,} entries = {int(figures.file_bytes[n]):,} bytes" for n in SIZES
+                                    if n in figures.file_bytes)
           + " (UTF-8, LF). MB = 10^6 bytes of the file.\n")
-
-    header = ["Lyrandel", "1,500", "10,000", "100,000", "target", ""]
-
-    def throughput_row(label, name, target=None):
-        cells = [label] + [fmt_rate(rate(name, n)) if rate(name, n) else "–" for n in SIZES]
-        if target:
-            r = rate(name, 10000)
-            cells += [f"≥ {target} MB/s at 10,000", targets.check(label, r is not None and r >= target,
-                                                                 fmt_rate(r) if r else "–")]
-        else:
-            cells += ["", ""]
-        return cells
-
-    rows = [
-        throughput_row("`SRTParser::parse`", "parse", 300),
-        throughput_row("`SRTParser::to_string`", "to_string", 300),
-        throughput_row("`srt::read_srt_file`", "read_srt_file"),
-        throughput_row("`srt::write_srt_file`", "write_srt_file"),
-        throughput_row("read + parse", "read_and_parse"),
-        throughput_row("read + parse + to_string + write", "round_trip_file"),
-    ]
-
-    def time_row(label, name, limits=()):
-        cells = [label] + [fmt_time(seconds(name, n)) if seconds(name, n) else "–" for n in SIZES]
-        if limits:
-            verdicts = []
-            for n, limit in limits:
-                s = seconds(name, n)
-                verdicts.append(targets.check(f"{label} at {n:,}", s is not None and s <= limit,
-                                              fmt_time(s) if s else "–"))
-            cells += [", ".join(f"≤ {fmt_limit(limit)} at {n:,}" for n, limit in limits),
-                      "met" if all(v == "met" for v in verdicts) else "**not met**"]
-        else:
-            cells += ["", ""]
-        return cells
-
-    if window:
-        rows += [
-            time_row("`load_srt`, then one pass of the event loop", "load_srt", [(10000, 0.150)]),
-            time_row("keystroke in the entry editor", "entry_editor_keystroke", [(1500, 0.002), (10000, 0.010)]),
-            time_row("whole `to_string` + `setPlainText` of the raw view", "raw_view_set_plain_text"),
-        ]
-        ratios = []
-        for n in SIZES:
-            k, w = seconds("entry_editor_keystroke", n), seconds("raw_view_set_plain_text", n)
-            ratios.append(w / k if k and w else None)
-        met = all(r is not None and r >= 8 for r in ratios)
-        rows.append(["whole rewrite ÷ entry-editor keystroke"] + [f"{r:,.1f} ×" if r else "–" for r in ratios]
-                    + ["≥ 8 ×", targets.check("keystroke vs whole rewrite", met,
-                                               ", ".join(f"{r:.1f} ×" for r in ratios if r))])
-        rows += [
-            time_row("keystroke in the raw view", "raw_view_keystroke", [(10000, 0.010)]),
-            time_row("tick, same entry (found last in the list)", "tick_same_entry", [(10000, 50e-6)]),
-            time_row("tick that changes the entry (found last; its text as stored, so the raw view stays)",
-                     "tick_change_entry"),
-        ]
-    if args.memory:
-        with open(args.memory, encoding="utf-8") as f:
-            memory = json.load(f)
-        peak = memory["peak_rss_kib"] / 1024
-        empty = memory["peak_rss_kib_empty_window"] / 1024
-        rows.append(["peak resident memory, 100,000 entries loaded", "", "", f"{peak:,.0f} MiB",
-                     f"empty window: {empty:,.0f} MiB", ""])
-    print(table(header, rows))
-
+    print(table(HEADER, codec_rows(figures, targets) + window_rows(figures, targets, args.memory)))
     if args.peers:
-        with open(args.peers, encoding="utf-8") as f:
-            peers = json.load(f)
-        print(f"\nPeers on the same files (python3-srt and python3-pysrt {peers['pysrt']} on Python "
-              f"{peers['python']}, ffmpeg), and how many times faster Lyrandel is in the same run:\n")
-        comparisons = [
-            ("python3-srt `parse`", "python3-srt parse", "parse"),
-            ("python3-pysrt `from_string`", "python3-pysrt parse", "parse"),
-            ("python3-srt `compose`", "python3-srt compose", "to_string"),
-            ("python3-pysrt `write_into`", "python3-pysrt write", "to_string"),
-            ("ffmpeg, file to packets (demuxer)", "ffmpeg read", "read_and_parse"),
-            ("ffmpeg, SRT file to SRT file", "ffmpeg srt to srt", "round_trip_file"),
-        ]
-        peer_rows = []
-        for label, key, ours in comparisons:
-            cells = [label]
-            for n in SIZES:
-                entry = peers["files"].get(f"entries-{n}.srt", {})
-                ours_rate = rate(ours, n)
-                if key not in entry or not ours_rate:
-                    cells.append("–")
-                    continue
-                # Work much shorter than the process start-up drowns in the start-up's jitter.
-                if entry[key] < entry.get(key + " start-up", 0) / 4:
-                    cells.append("start-up dominates")
-                    continue
-                theirs = mb_per_s(entry["file_bytes"], entry[key])
-                cells.append(f"{fmt_rate(theirs)} (Lyrandel {ours_rate / theirs:,.0f} ×)")
-            cells.append({"parse": "`parse`", "to_string": "`to_string`", "read_and_parse": "read + parse",
-                          "round_trip_file": "read + parse + to_string + write"}[ours])
-            peer_rows.append(cells)
-        print(table(["peer", "1,500", "10,000", "100,000", "against Lyrandel's"], peer_rows))
-        # The throughput target is also set as a multiple of python3-srt, which a busy machine slows alike.
-        peer = peers["files"].get("entries-10000.srt", {})
-        ours_rate = rate("parse", 10000)
-        if "python3-srt parse" in peer and ours_rate:
-            ratio = ours_rate / mb_per_s(peer["file_bytes"], peer["python3-srt parse"])
-            verdict = targets.check("`parse` as a multiple of python3-srt at 10,000", ratio >= 20, f"{ratio:.0f} ×")
-            print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
+        print_peers(figures, targets, args.peers)
 
     missed = [(label, figure) for label, met, figure in targets.results if not met]
     print("\nEvery figure is the fastest of several runs (Lyrandel: Google Benchmark repetitions); times are "
