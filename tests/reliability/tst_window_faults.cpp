@@ -51,12 +51,13 @@ void check_still_usable(SubtitleEditor &window, const QString &dir)
 }
 
 enum class SaveFault { folder_moved, file_replaced_by_folder, size_limit };
-enum class LoadCase { folder, vanished, binary, twenty_megabytes, ten_megabyte_line, million_empty_lines };
+// What stands at the path a load is handed.
+enum class AtPath { file, folder, nothing };
 
 } // namespace
 
 Q_DECLARE_METATYPE(SaveFault)
-Q_DECLARE_METATYPE(LoadCase)
+Q_DECLARE_METATYPE(AtPath)
 
 class TestWindowFaults : public QObject
 {
@@ -168,19 +169,34 @@ void TestWindowFaults::failed_save_keeps_file()
 
 void TestWindowFaults::hostile_loads_data()
 {
-    QTest::addColumn<LoadCase>("load");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<AtPath>("at_path");
+    QTest::addColumn<QByteArray>("bytes");              // the file's, when there is one
+    QTest::addColumn<QList<SubtitleEntry>>("expected"); // the entries it loads as
     QTest::addColumn<QString>("failure"); // what the error box's text holds after the prefix; empty: it loads
-    QTest::newRow("folder") << LoadCase::folder << "folder.srt";
-    QTest::newRow("path that no longer exists") << LoadCase::vanished << "vanished.srt";
-    QTest::newRow("binary file") << LoadCase::binary << "binary.srt: not valid UTF-8 at byte 0 (line 1)";
-    QTest::newRow("20 MB file") << LoadCase::twenty_megabytes << "";
-    QTest::newRow("one 10 MB line") << LoadCase::ten_megabyte_line << "";
-    QTest::newRow("1,000,000 empty lines") << LoadCase::million_empty_lines << "";
+    const QList<SubtitleEntry> none;
+    QTest::newRow("folder") << "folder.srt" << AtPath::folder << QByteArray() << none << "folder.srt";
+    QTest::newRow("path that no longer exists")
+        << "vanished.srt" << AtPath::nothing << QByteArray() << none << "vanished.srt";
+    QTest::newRow("binary file") << "binary.srt" << AtPath::file
+                                 << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20) << none
+                                 << "binary.srt: not valid UTF-8 at byte 0 (line 1)";
+    const QList<SubtitleEntry> twenty = generated::document(20, 210000, 0);
+    const QByteArray twenty_bytes = srt_bytes(twenty);
+    QVERIFY2(twenty_bytes.size() >= 20'000'000, qPrintable(QString::number(twenty_bytes.size())));
+    QTest::newRow("20 MB file") << "twenty.srt" << AtPath::file << twenty_bytes << twenty << "";
+    const QList<SubtitleEntry> long_line = {SubtitleEntry(7, 1000, 2000, QString(10'000'000, u'w'))};
+    QTest::newRow("one 10 MB line") << "long_line.srt" << AtPath::file << srt_bytes(long_line) << long_line << "";
+    QTest::newRow("1,000,000 empty lines")
+        << "empty_lines.srt" << AtPath::file << QByteArray(1'000'000, '\n') << none << "";
 }
 
 void TestWindowFaults::hostile_loads()
 {
-    QFETCH(LoadCase, load);
+    QFETCH(QString, name);
+    QFETCH(AtPath, at_path);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<SubtitleEntry>, expected);
     QFETCH(QString, failure);
 
     SubtitleEditor window;
@@ -188,39 +204,10 @@ void TestWindowFaults::hostile_loads()
     QVERIFY(open_srt_text(window, dir->path(), "before.srt", three_entries));
     click_button(window, "next_button");
 
-    QString name;
-    QByteArray bytes;
-    QList<SubtitleEntry> expected;
-    switch (load) {
-    case LoadCase::folder:
-        name = "folder.srt";
-        QVERIFY(QDir(dir->path()).mkdir(name));
-        break;
-    case LoadCase::vanished:
-        name = "vanished.srt";
-        break;
-    case LoadCase::binary:
-        name = "binary.srt";
-        bytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20);
-        break;
-    case LoadCase::twenty_megabytes:
-        name = "twenty.srt";
-        expected = generated::document(20, 210000, 0);
-        bytes = srt_bytes(expected);
-        QVERIFY2(bytes.size() >= 20'000'000, qPrintable(QString::number(bytes.size())));
-        break;
-    case LoadCase::ten_megabyte_line:
-        name = "long_line.srt";
-        expected = {SubtitleEntry(7, 1000, 2000, QString(10'000'000, u'w'))};
-        bytes = srt_bytes(expected);
-        break;
-    case LoadCase::million_empty_lines:
-        name = "empty_lines.srt";
-        bytes = QByteArray(1'000'000, '\n');
-        break;
-    }
     const QString path = dir->filePath(name);
-    if (!bytes.isEmpty())
+    if (at_path == AtPath::folder)
+        QVERIFY(QDir(dir->path()).mkdir(name));
+    if (at_path == AtPath::file)
         QVERIFY(write_file(path, bytes));
 
     auto box = std::make_shared<BoxSeen>();
@@ -251,11 +238,11 @@ void TestWindowFaults::hostile_loads()
         QVERIFY2(box->text.contains(failure), qPrintable(box->text));
         QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - before.srt"));
         QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
-        if (load == LoadCase::binary)
+        if (at_path == AtPath::file)
             QCOMPARE(file_bytes(path), bytes);
-        if (load == LoadCase::folder)
+        if (at_path == AtPath::folder)
             QCOMPARE(entries_of(path), QStringList());
-        if (load == LoadCase::vanished)
+        if (at_path == AtPath::nothing)
             QVERIFY(!QFileInfo::exists(path));
     }
     QVERIFY(handlers_attached_once(window));

@@ -16,6 +16,10 @@
 
 using test_support::file_bytes;
 
+// What reading a real file must give.
+enum class Outcome { reads, fails, either };
+Q_DECLARE_METATYPE(Outcome)
+
 class TestSrtFile : public QObject
 {
     Q_OBJECT
@@ -415,36 +419,42 @@ void TestSrtFile::copy_preserving_of_read_only_file_as_ordinary_user()
 
 void TestSrtFile::real_files_data()
 {
-    // Entry counts worked out by hand from the reading rules; -1 marks a file that must fail to read.
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("entries");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("entries"); // of a file that reads, worked out by hand from the reading rules
     QTest::addColumn<QString>("message");
-    QTest::newRow("exo_typical") << "exo_typical.srt" << 3 << "";
-    QTest::newRow("exo_empty") << "exo_empty.srt" << 0 << "";
-    QTest::newRow("exo_typical_missing_sequence") << "exo_typical_missing_sequence.srt" << 2 << "";
-    QTest::newRow("exo_typical_missing_timecode") << "exo_typical_missing_timecode.srt" << 3 << "";
-    QTest::newRow("exo_typical_with_byte_order_mark") << "exo_typical_with_byte_order_mark.srt" << 3 << "";
-    QTest::newRow("vidstack_broken-index-and-overlap") << "vidstack_broken-index-and-overlap.srt" << 7 << "";
-    QTest::newRow("exo_typical_utf16be") << "exo_typical_utf16be.srt" << -1 << "is UTF-16 encoded; only UTF-8 is read";
-    QTest::newRow("pysrt_bom-utf-32-le") << "pysrt_bom-utf-32-le.srt" << -1 << "is UTF-32 encoded; only UTF-8 is read";
-    QTest::newRow("kdenlive_01-iso-8859-1") << "kdenlive_01-iso-8859-1.srt" << -1 << "not valid UTF-8 at byte";
-    QTest::newRow("srt_gb2312") << "srt_gb2312.srt" << -1 << "not valid UTF-8 at byte";
+    QTest::newRow("exo_typical") << "exo_typical.srt" << Outcome::reads << 3 << "";
+    QTest::newRow("exo_empty") << "exo_empty.srt" << Outcome::reads << 0 << "";
+    QTest::newRow("exo_typical_missing_sequence") << "exo_typical_missing_sequence.srt" << Outcome::reads << 2 << "";
+    QTest::newRow("exo_typical_missing_timecode") << "exo_typical_missing_timecode.srt" << Outcome::reads << 3 << "";
+    QTest::newRow("exo_typical_with_byte_order_mark")
+        << "exo_typical_with_byte_order_mark.srt" << Outcome::reads << 3 << "";
+    QTest::newRow("vidstack_broken-index-and-overlap")
+        << "vidstack_broken-index-and-overlap.srt" << Outcome::reads << 7 << "";
+    QTest::newRow("exo_typical_utf16be") << "exo_typical_utf16be.srt" << Outcome::fails << 0
+                                         << "is UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("pysrt_bom-utf-32-le") << "pysrt_bom-utf-32-le.srt" << Outcome::fails << 0
+                                         << "is UTF-32 encoded; only UTF-8 is read";
+    QTest::newRow("kdenlive_01-iso-8859-1")
+        << "kdenlive_01-iso-8859-1.srt" << Outcome::fails << 0 << "not valid UTF-8 at byte";
+    QTest::newRow("srt_gb2312") << "srt_gb2312.srt" << Outcome::fails << 0 << "not valid UTF-8 at byte";
 
     // Every other real file: read or rejected, parsed, written and parsed back.
     const QDir corpus(QStringLiteral(LYRANDEL_TEST_DATA "/corpus"));
     for (const QString &file : corpus.entryList({"*.srt"}, QDir::Files))
-        QTest::newRow(qPrintable("any " + file)) << file << -2 << "";
+        QTest::newRow(qPrintable("any " + file)) << file << Outcome::either << 0 << "";
 }
 
 void TestSrtFile::real_files()
 {
     QFETCH(QString, name);
+    QFETCH(Outcome, outcome);
     QFETCH(int, entries);
     QFETCH(QString, message);
     const QString path = QStringLiteral(LYRANDEL_TEST_DATA "/corpus/") + name;
     QVERIFY(QFileInfo::exists(path));
     const srt::FileResult read = srt::read_srt_file(path);
-    if (entries == -1 || !read.ok) {
+    if (outcome == Outcome::fails || !read.ok) {
         QVERIFY2(!read.ok, "expected the read to fail");
         QVERIFY2(read.error.startsWith(path), qPrintable(read.error));
         QVERIFY2(read.error.contains(message), qPrintable(read.error));
@@ -452,7 +462,7 @@ void TestSrtFile::real_files()
     }
     QVERIFY2(!read.text.contains(u'\r') && !read.text.startsWith(QChar(0xFEFF)), "line ends or mark left in the text");
     const QList<SubtitleEntry> parsed = SRTParser::parse(read.text);
-    if (entries >= 0)
+    if (outcome == Outcome::reads)
         QCOMPARE(parsed.size(), qsizetype(entries));
     const QString saved = dir->filePath("saved.srt");
     const QString text = SRTParser::to_string(parsed);
