@@ -1,6 +1,6 @@
 // Throughput of the SRT codec and of the file rules, in bytes of the UTF-8 file.
 #include "bench_document.h"
-#include "bench_runs.h"
+#include "bench_support.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -9,15 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The generated document written to a file in dir; false, with the benchmark marked failed, when it cannot be.
-bool write_document(benchmark::State &state, const QTemporaryDir &dir, const QString &path, int count)
-{
-    if (dir.isValid() && srt::write_srt_file(path, bench::document(count), u"\n").ok)
-        return true;
-    state.SkipWithError("cannot write the document");
-    return false;
-}
 
 void parse(benchmark::State &state)
 {
@@ -44,10 +35,10 @@ void to_string(benchmark::State &state)
 void read_srt_file(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("document.srt"));
-    if (!write_document(state, dir, path, count))
+    const bench::DocumentFile file(bench::document(count));
+    if (!file.written(state))
         return;
+    const QString &path = file.path;
     for (auto _ : state) {
         srt::FileResult result = srt::read_srt_file(path);
         benchmark::DoNotOptimize(result.text.data());
@@ -74,10 +65,10 @@ void write_srt_file(benchmark::State &state)
 void read_and_parse(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("document.srt"));
-    if (!write_document(state, dir, path, count))
+    const bench::DocumentFile file(bench::document(count));
+    if (!file.written(state))
         return;
+    const QString &path = file.path;
     for (auto _ : state) {
         const srt::FileResult result = srt::read_srt_file(path);
         QList<SubtitleEntry> entries = SRTParser::parse(result.text);
@@ -90,11 +81,11 @@ void read_and_parse(benchmark::State &state)
 void round_trip_file(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("document.srt"));
-    const QString target = dir.filePath(QStringLiteral("written.srt"));
-    if (!write_document(state, dir, source, count))
+    const bench::DocumentFile file(bench::document(count));
+    if (!file.written(state))
         return;
+    const QString &source = file.path;
+    const QString target = file.dir.filePath(QStringLiteral("written.srt"));
     for (auto _ : state) {
         const srt::FileResult read = srt::read_srt_file(source);
         if (!srt::write_srt_file(target, SRTParser::to_string(SRTParser::parse(read.text))).ok) {

@@ -1,7 +1,7 @@
 // The window's hot paths: a load, a keystroke in either editor, a tracking tick, and the memory a large document
 // takes. Runs headless on the offscreen platform unless another one is asked for.
 #include "bench_document.h"
-#include "bench_runs.h"
+#include "bench_support.h"
 #include "editor_probe.h"
 #include "peak_memory.h"
 #include "srt_file.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -23,22 +22,6 @@
 #include <memory>
 
 namespace {
-
-// A generated document in an SRT file of its own.
-struct DocumentFile
-{
-    // The backup is there from the start, as for any file loaded before, so no load copies the file.
-    explicit DocumentFile(const QList<SubtitleEntry> &entries)
-        : path(dir.filePath(QStringLiteral("document.srt"))),
-          ok(srt::write_srt_file(path, SRTParser::to_string(entries), u"\n").ok &&
-             srt::write_srt_file(srt::backup_path_for(path), u"").ok)
-    {
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    bool ok;
-};
 
 // A shown window with a generated document loaded.
 class LoadedWindow
@@ -76,7 +59,7 @@ public:
     qsizetype current() const { return SubtitleEditorProbe::current_subtitle_index(window); }
     bool raw_view_in_step() const { return raw_editor->toPlainText() == SRTParser::to_string(subtitles()); }
 
-    DocumentFile file;
+    bench::DocumentFile file;
     SubtitleEditor window;
     QTextEdit *subtitle_editor = nullptr;
     QTextEdit *raw_editor = nullptr;
@@ -216,7 +199,7 @@ void tick_change_entry(benchmark::State &state)
 int report_peak_memory()
 {
     const int count = bench::document_sizes.back();
-    const auto file = std::make_unique<DocumentFile>(bench::generate_entries(count));
+    const auto file = std::make_unique<bench::DocumentFile>(bench::generate_entries(count));
     const qint64 file_bytes = QFileInfo(file->path).size();
     SubtitleEditor window;
     window.show();

@@ -235,6 +235,15 @@ inline const QByteArray three_entries = "1\n00:00:01,000 --> 00:00:02,000\nHello
                                         "2\n00:00:03,000 --> 00:00:04,000\n  two  spaced\n\n"
                                         "3\n00:00:05,000 --> 00:00:06,500\nThree\n";
 
+// Opens three_entries as three.srt in dir and steps with Next to the third entry.
+inline void open_three_at_third(SubtitleEditor &window, const QString &dir)
+{
+    QVERIFY(open_srt_text(window, dir, "three.srt", three_entries));
+    click_button(window, "next_button");
+    click_button(window, "next_button");
+    QCOMPARE(SubtitleEditorProbe::current_subtitle_index(window), 2);
+}
+
 } // namespace window_test
 
 namespace window_test {

@@ -112,10 +112,7 @@ void TestDisplay::index_out_of_range_after_shorter_reparse()
 {
     SubtitleEditor window;
     window.show();
-    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    click_button(window, "next_button");
-    click_button(window, "next_button");
-    QCOMPARE(Probe::current_subtitle_index(window), 2);
+    CHECKED(open_three_at_third(window, dir.path()));
 
     // The raw view now holds one entry: the index stays beyond it and the Main tab keeps the third entry.
     QTextEdit *raw = raw_editor(window);

@@ -275,10 +275,7 @@ void TestFiles::load_shows_text_as_read()
     QTemporaryDir dir;
     SubtitleEditor window;
     window.show();
-    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    click_button(window, "next_button");
-    click_button(window, "next_button");
-    QCOMPARE(Probe::current_subtitle_index(window), 2);
+    CHECKED(open_three_at_third(window, dir.path()));
 
     QVERIFY(open_srt_text(window, dir.path(), "loaded.srt", bytes));
     QCOMPARE(raw_editor(window)->toPlainText(), text);
