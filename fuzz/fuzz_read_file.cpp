@@ -1,19 +1,10 @@
 // read_srt_file of any bytes: strict UTF-8 or a failure naming the first bad byte, line ends unified, then parse.
 #include "checks.h"
+#include "file_support.h"
 #include "scratch_dir.h"
 #include "srt_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-void put_bytes(const QString &path, const uint8_t *data, size_t size)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || ::write(fd, data, size) != ssize_t(size) || ::close(fd) != 0)
-        fuzz::fail("cannot write the input file");
-}
 
 QString expected_error(const QString &path, const QByteArray &bytes)
 {
@@ -34,8 +25,8 @@ QString expected_error(const QString &path, const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString path = fuzz::scratch_dir() + QStringLiteral("/input.srt");
-    put_bytes(path, data, size);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    fuzz::require(test_support::write_file(path, bytes), "cannot write the input file");
 
     const srt::FileResult result = srt::read_srt_file(path);
     const QString error = expected_error(path, bytes);
