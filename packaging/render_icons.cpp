@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 
 #include <cstdio>
@@ -25,19 +24,9 @@ bool write_svg(const QString &path, const QByteArray &svg)
     return file.write(svg) == svg.size();
 }
 
-bool write_png(const QString &path, const QByteArray &svg, int size)
+bool write_png(const QString &path, int size)
 {
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) {
-        std::fprintf(stderr, "render_icons: the icon's SVG document does not parse\n");
-        return false;
-    }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    if (!image.save(path, "PNG")) {
+    if (!AppIcon::create_image(size).save(path, "PNG")) {
         std::fprintf(stderr, "render_icons: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -60,6 +49,10 @@ int main(int argc, char *argv[])
     }
 
     const QByteArray svg = AppIcon::get_svg_data().toUtf8();
+    if (!QSvgRenderer(svg).isValid()) {
+        std::fprintf(stderr, "render_icons: the icon's SVG document does not parse\n");
+        return 1;
+    }
     if (!write_svg(args[0], svg))
         return 1;
     for (qsizetype i = 1; i < args.size(); i += 2) {
@@ -69,7 +62,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "render_icons: not a size: %s\n", qPrintable(args[i]));
             return 2;
         }
-        if (!write_png(args[i + 1], svg, size))
+        if (!write_png(args[i + 1], size))
             return 1;
     }
     return 0;

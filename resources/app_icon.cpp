@@ -29,13 +29,18 @@ QString AppIcon::get_svg_data()
 )svg");
 }
 
-QIcon AppIcon::create_icon(int size)
+QImage AppIcon::create_image(int size)
 {
     QSvgRenderer renderer(get_svg_data().toUtf8());
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    return QIcon(pixmap);
+    return image;
+}
+
+QIcon AppIcon::create_icon(int size)
+{
+    return QIcon(QPixmap::fromImage(create_image(size)));
 }
