@@ -25,7 +25,7 @@ void TestIconFiles::svg_is_the_icon_document()
 void TestIconFiles::png_matches_the_window_icon_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {LYRANDEL_ICON_SIZES})
         QTest::addRow("%dx%d", size, size) << size;
 }
 
