@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a clean root and checks that the desktop finds everything where it
-# looks, that the installed desktop entry and metainfo validate, and that the package declares what the player needs.
+# looks, that the installed desktop entry and metainfo validate, that the package declares what the player and the
+# buttons' symbols need, that lintian accepts it, and that the installed binary is hardened.
 #
 # Usage: check_package.sh <build-dir> <source-dir> <app-id> <version> <icon-size>...
 set -euo pipefail
@@ -34,7 +35,10 @@ dpkg-deb -x "$deb" "$root"
 
 apps=usr/share/applications/$id.desktop
 metainfo=usr/share/metainfo/$id.metainfo.xml
-expected=(usr/bin/lyrandel "$apps" "$metainfo" "usr/share/icons/hicolor/scalable/apps/$id.svg")
+doc=usr/share/doc/lyrandel
+man=usr/share/man/man1/lyrandel.1.gz
+expected=(usr/bin/lyrandel "$apps" "$metainfo" "usr/share/icons/hicolor/scalable/apps/$id.svg"
+    "$doc/changelog.gz" "$doc/copyright" "$man")
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -67,7 +71,8 @@ if [ -f "$root/$apps" ]; then
     key() { sed -n "s/^$1=//p" "$root/$apps"; }
     [ "$(key Exec)" = lyrandel ] || fail "Exec is '$(key Exec)', not the bare lyrandel"
     [ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)', not $id"
-    [[ ";$(key MimeType)" == *";application/x-subrip;"* ]] || fail "MimeType lacks application/x-subrip"
+    # The program opens no file named on its command line, so the entry must not offer to open any.
+    if grep -q '^MimeType=' "$root/$apps"; then fail "the desktop entry claims file types: $(key MimeType)"; fi
 fi
 
 if [ -f "$root/$metainfo" ]; then
@@ -84,6 +89,33 @@ if [ -f "$root/$metainfo" ]; then
     kind=$(file -b "$source/docs/screenshot.png")
     [[ "$kind" == "PNG image data"* ]] || fail "docs/screenshot.png: $kind"
     grep -q '<description>' "$root/$metainfo" || fail "metainfo has no description"
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/$metainfo" ||
+        fail "metainfo has no project_license GPL-3.0-or-later"
+    grep -q '<metadata_license>CC0-1.0</metadata_license>' "$root/$metainfo" ||
+        fail "metainfo has no metadata_license CC0-1.0"
+    if grep -q '<mediatype>' "$root/$metainfo"; then fail "metainfo provides a media type the program does not open"; fi
+fi
+
+# The changelog is a Debian changelog of this version, compressed without a name or time stamp (gzip -n), so that
+# two builds give the same bytes.
+if [ -f "$root/$doc/changelog.gz" ]; then
+    header=$(od -An -tx1 -N8 "$root/$doc/changelog.gz" | tr -d ' ')
+    [ "$header" = 1f8b080000000000 ] || fail "changelog.gz carries a name or time stamp (header $header)"
+    zcat "$root/$doc/changelog.gz" >"$work/changelog"
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+        fail "the changelog's latest version is not $version"
+fi
+if [ -f "$root/$doc/copyright" ]; then
+    head -1 "$root/$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable (DEP-5) format"
+fi
+if [ -f "$root/$man" ]; then
+    header=$(od -An -tx1 -N8 "$root/$man" | tr -d ' ')
+    [ "$header" = 1f8b080000000000 ] || fail "lyrandel.1.gz carries a name or time stamp (header $header)"
+    # Renders without a warning, and its NAME section gives whatis its line.
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/$man" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "lyrandel.1: $warnings"
+    lexgrog "$root/$man" | grep -q '"lyrandel - ' || fail "lyrandel.1 has no NAME line for whatis"
 fi
 
 # Declared relations, as names without their version constraints.
@@ -94,11 +126,11 @@ dpkg-deb -I "$deb"
 depends=$(field Depends)
 # The Qt libraries the executable links, found by dpkg-shlibdeps, and the run-time plugins it cannot see.
 for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6 \
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav fonts-symbola; do
     grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
 done
 recommends=$(field Recommends)
-for pkg in gstreamer1.0-libav qt6-wayland; do
+for pkg in qt6-wayland; do
     grep -qx "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg"
 done
 suggests=$(field Suggests)
@@ -113,8 +145,28 @@ if ! apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 
     fail "apt cannot install the package's dependencies"
 fi
 
+# A font with every symbol the buttons show (▶ ⏸ ⏹ ◀) must come from a package the package depends on.
+symbol_fonts=$(fc-list ':charset=25b6 23f8 23f9 25c0' file | sed 's/: *$//')
+font_ok=''
+while read -r font; do
+    [ -n "$font" ] || continue
+    owner=$(dpkg -S "$font" 2>/dev/null | sed 's/:.*//; s/,.*//') || continue
+    grep -qx "$owner" <<<"$depends" && font_ok="$font ($owner)"
+done <<<"$symbol_fonts"
+[ -n "$font_ok" ] || fail "no font with U+25B6 U+23F8 U+23F9 U+25C0 comes from a dependency (found: ${symbol_fonts:-none})"
+
+# lintian at Debian's default profile: no error and no warning.
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log"
+    fail "lintian"
+fi
+
+# The installed binary, hardened as Debian's packages are. Control-flow protection (IBT/SHSTK) is not asked for:
+# Debian 12's C start files lack that property, so no program linked there has it, Debian's own included.
+hardening-check --nocfprotection "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
 fi
-echo "package $(basename "$deb"): layout, validators and dependencies as expected"
+echo "package $(basename "$deb"): layout, validators, dependencies, lintian and hardening as expected; symbols from $font_ok"
