@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Lyrandel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setOrganizationName(QStringLiteral("Corvaine"));
+    // Names the desktop entry, which a Wayland compositor takes as the window's app id to match entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.corvaine.Lyrandel"));
     QApplication::setWindowIcon(AppIcon::create_icon());
 
     SubtitleEditor window;
