@@ -161,9 +161,20 @@ if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
     fail "lintian"
 fi
 
-# The installed binary, hardened as Debian's packages are. Control-flow protection (IBT/SHSTK) is not asked for:
-# Debian 12's C start files lack that property, so no program linked there has it, Debian's own included.
-hardening-check --nocfprotection "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
+# The installed binary, hardened as Debian's packages are, in the builds that get the hardening flags (Release; not
+# the sanitizer builds). Two of hardening-check's findings are not asked for. Control-flow protection (IBT/SHSTK):
+# Debian 12's C start files lack that property, so no program linked there has it, Debian's own included. Fortify:
+# hardening-check looks for the checked __*_chk calls, which the compiler emits only where it knows the size of the
+# buffer; the program's few libc calls (memmove, strlen, ...) work on Qt's and the standard library's buffers, so it
+# reports "only unprotected functions" although every source is compiled fortified, which the build's compile
+# commands show instead.
+if [ "${LYRANDEL_HARDENED:-}" = 1 ]; then
+    hardening-check --nocfprotection --nofortify "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
+    unfortified=$(python3 "$source/packaging/unhardened_sources.py" "$build/compile_commands.json" "$source")
+    [ -z "$unfortified" ] || fail "compiled without the fortify or stack protector flags: $unfortified"
+else
+    echo "hardening not checked: not a hardened Release build"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
