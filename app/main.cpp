@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setOrganizationName(QStringLiteral("Corvaine"));
     // Names the desktop entry, which a Wayland compositor takes as the window's app id to match entry and icon.
-    QApplication::setDesktopFileName(QStringLiteral("com.corvaine.Lyrandel"));
+    QApplication::setDesktopFileName(QStringLiteral(LYRANDEL_APP_ID));
     QApplication::setWindowIcon(AppIcon::create_icon());
 
     SubtitleEditor window;
