@@ -326,4 +326,33 @@ inline QString unified_line_ends(QStringView text)
     return out;
 }
 
+// What a file without a byte-order mark is taken for when its first 4,096 bytes are valid UTF-8 and NUL fills more
+// than half of the places i with i % 4 == r for three values of r (UTF-32), or more than half of the even or of the
+// odd places (UTF-16); empty when neither holds.
+inline QString unmarked_wide_encoding(const QByteArray &bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096);
+    qsizetype bad = -1;
+    decode_utf8(bytes, bad);
+    if ((bad >= 0 && bad < n) || n < 2)
+        return {};
+    const auto more_than_half_nul = [&](int step, int first) {
+        qsizetype places = 0;
+        qsizetype nuls = 0;
+        for (qsizetype i = first; i < n; i += step) {
+            ++places;
+            nuls += bytes[i] == '\0' ? 1 : 0;
+        }
+        return nuls * 2 > places;
+    };
+    int quarters = 0;
+    for (int r = 0; r < 4; ++r)
+        quarters += more_than_half_nul(4, r) ? 1 : 0;
+    if (n >= 4 && quarters >= 3)
+        return QStringLiteral("UTF-32");
+    if (more_than_half_nul(2, 0) || more_than_half_nul(2, 1))
+        return QStringLiteral("UTF-16");
+    return {};
+}
+
 } // namespace fuzz

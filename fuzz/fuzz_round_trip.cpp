@@ -55,6 +55,14 @@ void check_file_round_trip(const QString &written, QStringView line_end)
     fuzz::require(file_bytes(path) == expected, "written bytes differ from the text's UTF-8");
 
     const srt::FileResult read = srt::read_srt_file(path);
+    // A text that is mostly NUL is refused on reading as UTF-16 or UTF-32 without a byte-order mark.
+    const QString wide = fuzz::unmarked_wide_encoding(expected);
+    if (!wide.isEmpty()) {
+        fuzz::require(!read.ok, "a file that looks UTF-16 or UTF-32 was read");
+        if (read.error != path + QStringLiteral(" looks %1 encoded; only UTF-8 is read").arg(wide))
+            fuzz::fail("wrong read failure message", read.error);
+        return;
+    }
     if (!read.ok)
         fuzz::fail("a written file failed to read", read.error);
     // Only a CR of the text itself can change what comes back; with CR LF line ends it then makes an extra line end.

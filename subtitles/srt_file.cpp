@@ -1,5 +1,7 @@
 #include "srt_file.h"
 
+#include "srt_file_platform.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <new>
+#include <optional>
 
 namespace srt {
 
 namespace {
+
+// Read in pieces of this size, each checked before it is decoded, so that an invalid byte ends the read at once.
+constexpr qsizetype read_chunk = 1024 * 1024;
+// How much of a file's start tells UTF-16 or UTF-32 without a byte-order mark from UTF-8.
+constexpr qsizetype encoding_sample = 4096;
+// The permission bits a file carries, without the bits Qt adds for the user running the program (root may write
+// to a read-only file, so those would make it writable).
+constexpr QFileDevice::Permissions carried_permissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+    QFileDevice::ExeOther;
 
 FileResult failure(QString message)
 {
@@ -20,11 +36,31 @@ FileResult failure(QString message)
     return result;
 }
 
-// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms, no surrogates,
-// nothing above U+10FFFF), or -1 when all of them do.
-qsizetype first_invalid_utf8(const QByteArray &bytes)
+FileResult success(QString text = {})
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
+    FileResult result;
+    result.ok = true;
+    result.text = std::move(text);
+    return result;
+}
+
+// Only a regular file (after symbolic links) can be read whole: a named pipe waits for a writer, a device or a socket
+// may never end. A path where nothing is gets no answer here; the open words that failure.
+std::optional<QString> not_a_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("%1: is a folder, not a file").arg(path);
+    return QStringLiteral("%1: is %2, not a file").arg(path, platform::special_file_kind(path));
+}
+
+// Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or -1 when all of them do. A sequence cut off by the end of bytes counts as invalid.
+qsizetype first_invalid_utf8(QByteArrayView bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
@@ -75,15 +111,33 @@ qsizetype first_invalid_utf8(const QByteArray &bytes)
     return -1;
 }
 
-qsizetype line_number_at(const QByteArray &bytes, qsizetype offset)
+// The line a byte lies on, counted as the reading rules count line ends: CR LF, lone CR and LF each end one.
+class LineCount
 {
-    qsizetype line = 1;
-    for (qsizetype i = 0; i < offset; ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
-            ++line;
+public:
+    void add(QStringView text)
+    {
+        for (QChar c : text)
+            step(c.unicode());
     }
-    return line;
-}
+    void add(QByteArrayView bytes)
+    {
+        for (char c : bytes)
+            step(char16_t(static_cast<unsigned char>(c)));
+    }
+    qsizetype line() const { return lines; }
+
+private:
+    void step(char16_t c)
+    {
+        if (c == u'\r' || (c == u'\n' && !after_cr))
+            ++lines;
+        after_cr = c == u'\r';
+    }
+
+    qsizetype lines = 1;
+    bool after_cr = false;
+};
 
 // CR LF, lone CR and LF each become one LF; the text only shrinks, so this works in place.
 void unify_line_ends(QString &text)
@@ -106,7 +160,7 @@ void unify_line_ends(QString &text)
     text.truncate(out);
 }
 
-QString encoding_from_bom(const QByteArray &bytes)
+QString encoding_from_bom(QByteArrayView bytes)
 {
     if (bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)) ||
         bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
@@ -114,6 +168,154 @@ QString encoding_from_bom(const QByteArray &bytes)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QStringLiteral("UTF-16");
     return {};
+}
+
+// UTF-16 or UTF-32 without a byte-order mark passes for UTF-8 while it holds only ASCII, with NUL as every other
+// byte or three bytes in four. Text in an SRT file holds no NUL at all, so NULs in more than half of the even or of
+// the odd places of a file's start tell such a file apart; a stray NUL or two in UTF-8 text comes nowhere near that.
+QString encoding_from_nuls(QByteArrayView sample)
+{
+    if (sample.size() < 2)
+        return {};
+    qsizetype places[4] = {};
+    qsizetype nuls[4] = {};
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        ++places[i % 4];
+        if (sample[i] == '\0')
+            ++nuls[i % 4];
+    }
+    const auto mostly_nul = [&](std::initializer_list<int> residues) {
+        qsizetype of_places = 0;
+        qsizetype of_nuls = 0;
+        for (int r : residues) {
+            of_places += places[r];
+            of_nuls += nuls[r];
+        }
+        return of_places > 0 && 2 * of_nuls > of_places;
+    };
+    int nul_residues = 0;
+    for (int r = 0; r < 4; ++r)
+        nul_residues += mostly_nul({r}) ? 1 : 0;
+    if (sample.size() >= 4 && nul_residues >= 3)
+        return QStringLiteral("UTF-32");
+    if (mostly_nul({0, 2}) || mostly_nul({1, 3}))
+        return QStringLiteral("UTF-16");
+    return {};
+}
+
+// Position of the first code unit that is a surrogate without its partner, which has no UTF-8 form, or -1.
+qsizetype first_unpaired_surrogate(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QChar c = text[at];
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            at += 2;
+        else if (c.isSurrogate())
+            return at;
+        else
+            ++at;
+    }
+    return -1;
+}
+
+FileResult too_large(const QString &path, qint64 size)
+{
+    return failure(QStringLiteral("%1: the file is %2 bytes, more than the limit of %3 bytes (%4 MiB)")
+                       .arg(path)
+                       .arg(size)
+                       .arg(max_file_size)
+                       .arg(max_file_size / (1024 * 1024)));
+}
+
+// Reads up to size bytes, fewer only at the end of the file; -1 on a read error.
+qint64 read_up_to(QFile &file, char *into, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(into + got, size - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+FileResult read_checked(const QString &path)
+{
+    if (const std::optional<QString> refused = not_a_file(path))
+        return failure(*refused);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (size > max_file_size)
+        return too_large(path, size);
+
+    QByteArray chunk(read_chunk, Qt::Uninitialized);
+    QString text;
+    qsizetype decoded = 0; // code units of text in use
+    qint64 offset = 0;     // of chunk's first byte in the file
+    qsizetype carried = 0; // bytes of a sequence cut off at the end of the last piece, moved to chunk's start
+    // Only the file's first mark goes: the decoder would otherwise swallow a second one that belongs to the content.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    for (bool at_end = false; !at_end;) {
+        const qint64 got = read_up_to(file, chunk.data() + carried, read_chunk - carried);
+        if (got < 0)
+            return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        at_end = got < read_chunk - carried;
+        const QByteArrayView bytes(chunk.constData(), carried + got);
+        if (offset + bytes.size() > max_file_size)
+            return too_large(path, offset + bytes.size());
+
+        qsizetype bad = first_invalid_utf8(bytes);
+        qsizetype skip = 0;
+        if (offset == 0) {
+            const QString marked = encoding_from_bom(bytes);
+            if (!marked.isEmpty())
+                return failure(QStringLiteral("%1 is %2 encoded; only UTF-8 is read").arg(path, marked));
+            const QByteArrayView sample = bytes.first(qMin(bytes.size(), encoding_sample));
+            const QString unmarked = bad < 0 || bad >= sample.size() ? encoding_from_nuls(sample) : QString();
+            if (!unmarked.isEmpty())
+                return failure(QStringLiteral("%1 looks %2 encoded; only UTF-8 is read").arg(path, unmarked));
+            // A byte-order mark would otherwise make the first block's number line unreadable.
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                skip = 3;
+        }
+        // A sequence cut off by the end of a piece may go on in the next one.
+        const bool cut_off = bad >= 0 && !at_end && bytes.size() - bad < 4;
+        if (bad >= 0 && !cut_off) {
+            LineCount lines;
+            lines.add(QStringView(text).first(decoded));
+            lines.add(bytes.first(bad));
+            return failure(QStringLiteral("%1: not valid UTF-8 at byte %2 (line %3)")
+                               .arg(path)
+                               .arg(offset + bad)
+                               .arg(lines.line()));
+        }
+        const qsizetype valid = bad >= 0 ? bad : bytes.size();
+
+        // A code unit takes at least one byte, so the file's size is enough unless the file grows meanwhile.
+        if (decoded + valid > text.size())
+            text.resize(qMax(qsizetype(size), decoded + valid));
+        if (valid > skip) {
+            const QChar *end = decoder.appendToBuffer(text.data() + decoded, bytes.sliced(skip, valid - skip));
+            decoded = end - text.constData();
+        }
+
+        carried = bytes.size() - valid;
+        std::memmove(chunk.data(), chunk.constData() + valid, size_t(carried));
+        offset += valid;
+    }
+    file.close();
+    text.truncate(decoded);
+    // Text outside ASCII takes fewer code units than bytes; what the file's size reserved beyond that goes back.
+    if (text.capacity() - decoded > decoded / 4)
+        text.squeeze();
+    unify_line_ends(text);
+    return success(std::move(text));
 }
 
 } // namespace
@@ -129,70 +331,35 @@ QStringView native_line_end()
 
 FileResult read_srt_file(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return failure(QStringLiteral("%1: is a folder, not a file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    file.close();
-
-    const QString encoding = encoding_from_bom(bytes);
-    if (!encoding.isEmpty())
-        return failure(QStringLiteral("%1 is %2 encoded; only UTF-8 is read").arg(path, encoding));
-    const qsizetype bad = first_invalid_utf8(bytes);
-    if (bad >= 0) {
-        return failure(QStringLiteral("%1: not valid UTF-8 at byte %2 (line %3)")
-                           .arg(path)
-                           .arg(bad)
-                           .arg(line_number_at(bytes, bad)));
+    try {
+        return read_checked(path);
+    } catch (const std::bad_alloc &) {
+        // What was read is gone with the unwinding, so there is room again for the message.
+        return failure(QStringLiteral("%1: not enough memory to read the file").arg(path));
     }
-
-    // A byte-order mark would otherwise make the first block's number line unreadable.
-    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    FileResult result;
-    result.ok = true;
-    // Only that one mark goes: the decoder would otherwise swallow a second one that belongs to the content.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    result.text = decoder.decode(QByteArrayView(bytes).sliced(skip));
-    bytes.clear();
-    unify_line_ends(result.text);
-    return result;
 }
 
 FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end)
 {
-    if (!text.isValidUtf16()) {
-        qsizetype at = 0;
-        while (at < text.size()) {
-            const QChar c = text[at];
-            if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-                at += 2;
-            else if (c.isSurrogate())
-                break;
-            else
-                ++at;
-        }
+    const qsizetype unpaired = first_unpaired_surrogate(text);
+    if (unpaired >= 0) {
         return failure(
             QStringLiteral(
                 "%1: the text holds a character that has no UTF-8 form (an unpaired surrogate) at position %2")
                 .arg(path)
-                .arg(at));
+                .arg(unpaired));
     }
 
     QByteArray bytes = text.toUtf8();
     if (line_end != u"\n")
         bytes.replace('\n', line_end.toUtf8());
 
+    // Symbolic links followed: the file that is replaced is the one they lead to.
+    const QFileInfo existing(path);
     QSaveFile file(path);
-    // A folder that cannot take a temporary file is still written to, in place.
-    file.setDirectWriteFallback(true);
     // QSaveFile leaves some failures with only the default "Unknown error" (a write cut short, a temporary name too
     // long for the file system); the system's reason is still in errno then.
-    const auto failed = [&file, &path]() {
-        const int error_number = errno;
+    const auto failed = [&file, &path](int error_number) {
         static const QString unknown = QFile().errorString();
         QString reason = file.errorString();
         if (reason == unknown && error_number != 0)
@@ -200,16 +367,31 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
         return failure(QStringLiteral("%1: %2").arg(path, reason));
     };
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
+    // No fallback to writing in place: a write cut short there would leave neither the old text nor the new.
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error_number = errno;
+        const QString folder = QFileInfo(existing.exists() ? existing.canonicalFilePath() : path).absolutePath();
+        if ((error_number == EACCES || error_number == EPERM || error_number == EROFS) && QFileInfo(folder).isDir()) {
+            FileResult refused = failure(
+                QStringLiteral("%1: the folder %2 takes no new file (%3), and the file is only ever replaced whole; "
+                               "it is left as it was")
+                    .arg(path, folder, QString::fromLocal8Bit(std::strerror(error_number))));
+            refused.folder_refused = true;
+            return refused;
+        }
+        return failed(error_number);
+    }
+    if (existing.exists()) {
+        platform::set_owner(file.handle(), existing.ownerId(), existing.groupId());
+        if (!file.setPermissions(existing.permissions() & carried_permissions))
+            return failed(errno);
+    }
     // commit() does not check the flush of its buffer, so a small write cut short would still replace the file.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return failed();
+        return failed(errno);
     if (!file.commit())
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    FileResult result;
-    result.ok = true;
-    return result;
+    return success();
 }
 
 QString backup_path_for(const QString &path)
@@ -222,6 +404,8 @@ QString backup_path_for(const QString &path)
 
 FileResult copy_file_preserving(const QString &source, const QString &target)
 {
+    if (const std::optional<QString> refused = not_a_file(source))
+        return failure(*refused);
     const QFileInfo target_info(target);
     if (target_info.exists() || target_info.isSymLink())
         return failure(QStringLiteral("%1: already exists").arg(target));
@@ -229,23 +413,45 @@ FileResult copy_file_preserving(const QString &source, const QString &target)
     const QFileInfo source_info(source);
     const QDateTime accessed = source_info.fileTime(QFileDevice::FileAccessTime);
     const QDateTime modified = source_info.fileTime(QFileDevice::FileModificationTime);
+    const QFileDevice::Permissions permissions = source_info.permissions() & carried_permissions;
     QFile input(source);
-    // QFile::copy carries the permission bits over, but not the times.
     if (!input.copy(target))
         return failure(QStringLiteral("%1: %2").arg(target, input.errorString()));
 
     QFile copy(target);
+    // QFile::copy gives the copy the bits of the user running it as well: root's write bit on a read-only file.
     // Read-only is enough to set the times, and the copy may carry read-only permission bits.
-    if (!copy.open(QIODevice::ReadOnly) || !copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
+    if (!copy.setPermissions(permissions) || !copy.open(QIODevice::ReadOnly) ||
+        !copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
         !copy.setFileTime(modified, QFileDevice::FileModificationTime)) {
         const QString reason = copy.errorString();
         copy.close();
-        // A backup without the original's times would stand in for the real one from then on.
+        // A backup without the original's times and bits would stand in for the real one from then on.
         QFile::remove(target);
         return failure(QStringLiteral("%1: %2").arg(target, reason));
     }
-    FileResult result;
-    result.ok = true;
+    return success();
+}
+
+BackupResult make_backup_once(const QString &path)
+{
+    BackupResult result;
+    if (const std::optional<QString> refused = not_a_file(path)) {
+        result.error = *refused;
+        return result;
+    }
+    const QString backup = backup_path_for(path);
+    const QFileInfo there(backup);
+    // A dangling symbolic link counts as something: the copy could only fail on it or write through it.
+    if (backup.isEmpty() || there.exists() || there.isSymLink()) {
+        result.ok = true;
+        return result;
+    }
+    const FileResult copied = copy_file_preserving(path, backup);
+    result.ok = copied.ok;
+    result.error = copied.error;
+    if (copied.ok)
+        result.path = backup;
     return result;
 }
 

@@ -6,11 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +25,89 @@ using test_support::file_bytes;
 // What reading a real file must give.
 enum class Outcome { reads, fails, either };
 Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+// What a child process reported before it ended, and how it ended.
+struct ChildRun
+{
+    bool exited = false; // by _exit, neither killed nor stopped by the alarm
+    QByteArray report;
+};
+
+// Runs work in a child process that the alarm kills after seconds, so that a read that would wait for ever, or
+// exhaust the memory, ends the child and not the test. before runs first, in the child only (limits, a user).
+ChildRun run_in_child(const std::function<QByteArray()> &work, const std::function<bool()> &before = {},
+                      unsigned seconds = 20)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        qFatal("pipe: %s", std::strerror(errno));
+    const pid_t child = fork();
+    if (child < 0)
+        qFatal("fork: %s", std::strerror(errno));
+    if (child == 0) {
+        close(channel[0]);
+        alarm(seconds);
+        if (before && !before())
+            _exit(2);
+        const QByteArray report = work();
+        const bool sent = write(channel[1], report.constData(), size_t(report.size())) == report.size();
+        _exit(sent ? 0 : 3);
+    }
+    close(channel[1]);
+    ChildRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            run.report.append(buffer, n);
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!run.exited)
+        run.report += QByteArray("<child ended with status ") + QByteArray::number(status) + '>';
+    return run;
+}
+
+bool become_ordinary_user()
+{
+    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+}
+
+QByteArray report_of(const srt::FileResult &result)
+{
+    return (result.ok ? "ok: " : "failed: ") + result.error.toUtf8();
+}
+
+// A sparse file of size bytes that begins with head.
+void make_sparse_file(const QString &path, const QByteArray &head, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
+        qFatal("cannot make %s", qPrintable(path));
+}
+
+constexpr qsizetype mebibyte = 1024 * 1024;
+
+// Every other byte NUL: ASCII text as UTF-16 without a byte-order mark.
+QByteArray utf16_without_mark(const QString &text, bool big_endian)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        const char code = char(c.unicode());
+        bytes += big_endian ? QByteArray(1, '\0') + code : code + QByteArray(1, '\0');
+    }
+    return bytes;
+}
+
+const QString ascii_document =
+    QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nworld\n");
+
+} // namespace
 
 class TestSrtFile : public QObject
 {
@@ -34,6 +123,13 @@ private slots:
     void read_rejects();
     void read_fails_on_file_system_errors_data();
     void read_fails_on_file_system_errors();
+    void read_refuses_what_is_not_a_file_data();
+    void read_refuses_what_is_not_a_file();
+    void read_refuses_file_above_size_limit();
+    void read_takes_file_at_size_limit();
+    void read_runs_out_of_memory_without_abort_data();
+    void read_runs_out_of_memory_without_abort();
+    void utf8_real_files_read();
 
     void write_bytes_data();
     void write_bytes();
@@ -45,12 +141,18 @@ private slots:
     void failed_write_keeps_old_bytes();
     void write_cut_off_by_file_size_limit_keeps_old_bytes_data();
     void write_cut_off_by_file_size_limit_keeps_old_bytes();
+    void write_in_read_only_folder_as_ordinary_user();
+    void write_as_root_keeps_mode_owner_and_group();
 
     void backup_path_data();
     void backup_path();
     void copy_preserving_carries_bytes_mode_and_times();
     void copy_preserving_refuses_existing_target();
     void copy_preserving_of_read_only_file_as_ordinary_user();
+    void copy_preserving_keeps_read_only_bits_whoever_copies();
+    void backup_once_data();
+    void backup_once();
+    void backup_once_refuses_what_is_not_a_file();
 
     void real_files_data();
     void real_files();
@@ -94,6 +196,16 @@ void TestSrtFile::read_line_ends_data()
                                                                << QString(QChar(0xFEFF)) + "1\n";
     QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << "";
     QTest::newRow("non-ASCII kept") << QByteArray("\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80") << QString::fromUtf8("é日😀");
+    QTest::newRow("a stray NUL is kept") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\0B\n", 36)
+                                         << QString::fromUtf16(u"1\n00:00:01,000 --> 00:00:02,000\nA\0B\n", 36);
+    QTest::newRow("a NUL in every other byte after the first 4 KiB")
+        << QByteArray(4096, 'a') + utf16_without_mark(ascii_document, false)
+        << QString(4096, u'a') + QString::fromLatin1(utf16_without_mark(ascii_document, false));
+    // The file is read in pieces of 1 MiB: sequences and line ends that straddle two pieces read whole.
+    const QByteArray before_mark(mebibyte - 1, 'a');
+    QTest::newRow("a sequence across two pieces")
+        << before_mark + "\xC3\xA9\r" << QString(before_mark) + QString::fromUtf8("é\n");
+    QTest::newRow("CR LF across two pieces") << before_mark + "\r\nb" << QString(before_mark) + QStringLiteral("\nb");
 }
 
 void TestSrtFile::read_line_ends()
@@ -146,6 +258,24 @@ void TestSrtFile::read_rejects_data()
                                              "1",
                                              8)
                                << "is UTF-32 encoded; only UTF-8 is read";
+    // Without a mark these are valid UTF-8 full of NULs, which no SRT text holds.
+    QTest::newRow("UTF-16 LE without mark")
+        << utf16_without_mark(ascii_document, false) << "looks UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("UTF-16 BE without mark")
+        << utf16_without_mark(ascii_document, true) << "looks UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("UTF-16 of two characters") << QByteArray("1\0\n\0", 4) << "looks UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("UTF-32 LE without mark")
+        << utf16_without_mark(QString::fromLatin1(utf16_without_mark(ascii_document, false)), false)
+        << "looks UTF-32 encoded; only UTF-8 is read";
+    QTest::newRow("invalid byte in the second piece")
+        << QByteArray(mebibyte + 10, 'a') + "\xFF"
+        << QStringLiteral("not valid UTF-8 at byte %1 (line 1)").arg(mebibyte + 10);
+    QTest::newRow("invalid byte after a CR LF across two pieces")
+        << QByteArray(mebibyte - 1, 'a') + "\r\n\xFF"
+        << QStringLiteral("not valid UTF-8 at byte %1 (line 2)").arg(mebibyte + 1);
+    QTest::newRow("sequence cut off at the end of the first piece")
+        << QByteArray(mebibyte - 1, 'a') + "\xE6\x41"
+        << QStringLiteral("not valid UTF-8 at byte %1 (line 1)").arg(mebibyte - 1);
 }
 
 void TestSrtFile::read_rejects()
@@ -184,6 +314,131 @@ void TestSrtFile::read_fails_on_file_system_errors()
     QVERIFY2(result.error.startsWith(path + ": "), qPrintable(result.error));
     QVERIFY2(result.error.size() > path.size() + 2, qPrintable(result.error));
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
+}
+
+void TestSrtFile::read_refuses_what_is_not_a_file_data()
+{
+    QTest::addColumn<QString>("kind"); // what the thing at the path is
+    QTest::addColumn<QString>("message");
+    QTest::newRow("named pipe without a writer") << "fifo"
+                                                 << "is a named pipe (FIFO), not a file";
+    QTest::newRow("symbolic link to a named pipe") << "link to fifo"
+                                                   << "is a named pipe (FIFO), not a file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "is a character device, not a file";
+    QTest::newRow("socket") << "socket"
+                            << "is a socket, not a file";
+}
+
+void TestSrtFile::read_refuses_what_is_not_a_file()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString path = kind;
+    if (kind == "fifo" || kind == "link to fifo") {
+        path = dir->filePath("x.srt");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        if (kind == "link to fifo") {
+            QVERIFY(QFile::link(path, dir->filePath("link.srt")));
+            path = dir->filePath("link.srt");
+        }
+    } else if (kind == "socket") {
+        path = dir->filePath("s.srt");
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        close(fd);
+    }
+    const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    // A read that waited for a writer, or read /dev/zero without end, would hang: the child's alarm ends it.
+    const ChildRun run = run_in_child([&path] { return report_of(srt::read_srt_file(path)); },
+                                      [] {
+                                          const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+                                          return setrlimit(RLIMIT_AS, &memory) == 0;
+                                      });
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report), "failed: " + path + ": " + message);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
+void TestSrtFile::read_refuses_file_above_size_limit()
+{
+    const QString path = dir->filePath("film.srt");
+    make_sparse_file(path, "1\n00:00:01,000 --> 00:00:02,000\nA film picked by mistake\n", srt::max_file_size + 1);
+    const srt::FileResult result = srt::read_srt_file(path);
+    QVERIFY(!result.ok);
+    QVERIFY(result.text.isEmpty());
+    QCOMPARE(result.error, path + QStringLiteral(": the file is 67108865 bytes, more than the limit of 67108864 "
+                                                 "bytes (64 MiB)"));
+}
+
+void TestSrtFile::read_takes_file_at_size_limit()
+{
+    const QString path = dir->filePath("large.srt");
+    const QByteArray head(4096, 'x');
+    make_sparse_file(path, head, srt::max_file_size);
+    const srt::FileResult result = srt::read_srt_file(path);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.text.size(), qsizetype(srt::max_file_size));
+    QVERIFY(result.text.startsWith(QString::fromLatin1(head) + QChar(0)));
+}
+
+void TestSrtFile::read_runs_out_of_memory_without_abort_data()
+{
+    QTest::addColumn<QByteArray>("head"); // the first bytes of a 60 MB file; the rest is NUL
+    QTest::addColumn<QString>("message");
+    QTest::newRow("invalid from the first byte") << QByteArray("\xFF") << "not valid UTF-8 at byte 0 (line 1)";
+    QTest::newRow("valid, more than the memory left") << QByteArray(4096, 'a') << "not enough memory to read the file";
+}
+
+void TestSrtFile::read_runs_out_of_memory_without_abort()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than any limit this test could set");
+#endif
+    QFETCH(QByteArray, head);
+    QFETCH(QString, message);
+    const QString path = dir->filePath("big.srt");
+    make_sparse_file(path, head, 60'000'000);
+    // The child may take 40 MiB more address space than it holds: enough for the pieces of a read, not for the text.
+    const ChildRun run = run_in_child([&path] { return report_of(srt::read_srt_file(path)); },
+                                      [] {
+                                          QFile statm(QStringLiteral("/proc/self/statm"));
+                                          if (!statm.open(QIODevice::ReadOnly))
+                                              return false;
+                                          const rlim_t held = statm.readAll().split(' ').value(0).toULongLong() *
+                                                              rlim_t(sysconf(_SC_PAGESIZE));
+                                          const rlimit memory{held + 40 * mebibyte, held + 40 * mebibyte};
+                                          return held > 0 && setrlimit(RLIMIT_AS, &memory) == 0;
+                                      });
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report), "failed: " + path + ": " + message);
+}
+
+void TestSrtFile::utf8_real_files_read()
+{
+    // No real UTF-8 file may be taken for UTF-16 or UTF-32 without a mark.
+    QStringDecoder strict(QStringDecoder::Utf8);
+    const QDir corpus(QStringLiteral(LYRANDEL_TEST_DATA "/corpus"));
+    int utf8_files = 0;
+    for (const QString &name : corpus.entryList({"*.srt"}, QDir::Files)) {
+        const QByteArray bytes = file_bytes(corpus.filePath(name));
+        const QString decoded = strict.decode(bytes);
+        if (strict.hasError()) {
+            strict.resetState();
+            continue;
+        }
+        ++utf8_files;
+        const srt::FileResult result = srt::read_srt_file(corpus.filePath(name));
+        QVERIFY2(result.ok, qPrintable(result.error));
+    }
+    QVERIFY2(utf8_files >= 40, qPrintable(QString::number(utf8_files)));
 }
 
 void TestSrtFile::write_bytes_data()
@@ -325,6 +580,54 @@ void TestSrtFile::write_cut_off_by_file_size_limit_keeps_old_bytes()
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"limited.srt"});
 }
 
+void TestSrtFile::write_in_read_only_folder_as_ordinary_user()
+{
+    // The folder refuses the temporary file beside the document, while the document itself may be written: the
+    // save must fail without writing in place. Root may write anywhere, so the save runs as an ordinary user.
+    QVERIFY(QFile::setPermissions(dir->path(), QFileDevice::Permissions(0x7777)));
+    const QString folder = dir->filePath("film");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/work.srt";
+    const QByteArray old_bytes = "1\n00:00:01,000 --> 00:00:02,000\nold\n";
+    QVERIFY(test_support::write_file(path, old_bytes));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+
+    const ChildRun run = run_in_child(
+        [&path] {
+            const srt::FileResult result = srt::write_srt_file(path, u"1\n00:00:01,000 --> 00:00:02,000\nnew\n");
+            return report_of(result) + (result.folder_refused ? " [folder refused]" : "");
+        },
+        become_ordinary_user);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report),
+             "failed: " + path + ": the folder " + folder + " takes no new file (" +
+                 QString::fromLocal8Bit(strerror(EACCES)) +
+                 "), and the file is only ever replaced whole; it is left as it was [folder refused]");
+    QCOMPARE(file_bytes(path), old_bytes);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"work.srt"});
+}
+
+void TestSrtFile::write_as_root_keeps_mode_owner_and_group()
+{
+    if (geteuid() != 0)
+        QSKIP("only root may write a read-only file and give a file to another user");
+    const QString path = write_bytes_file("theirs.srt", "old\n");
+    QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, read_only));
+
+    const srt::FileResult result = srt::write_srt_file(path, u"new\n");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(file_bytes(path), QByteArray("new\n"));
+    const QFileInfo saved(path);
+    QCOMPARE(saved.permissions() & 0x7077, read_only & 0x7077);
+    QCOMPARE(saved.ownerId(), 65534u);
+    QCOMPARE(saved.groupId(), 65534u);
+}
+
 void TestSrtFile::backup_path_data()
 {
     QTest::addColumn<QString>("path");
@@ -415,6 +718,99 @@ void TestSrtFile::copy_preserving_of_read_only_file_as_ordinary_user()
     QCOMPARE(QFileInfo(target).lastModified(), QFileInfo(source).lastModified());
     QCOMPARE(QFile::permissions(target) & 0x7077, read_only & 0x7077);
     QCOMPARE(file_bytes(target), QByteArray("read only\n"));
+}
+
+void TestSrtFile::copy_preserving_keeps_read_only_bits_whoever_copies()
+{
+    // Root may write to a read-only file; its copy must stay read-only all the same.
+    const QString source = write_bytes_file("film.srt", "read only\n");
+    const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(source, read_only));
+    const QString target = dir->filePath("film.bak.srt");
+    const srt::FileResult result = srt::copy_file_preserving(source, target);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(QFile::permissions(target) & 0x7077, read_only & 0x7077);
+    QCOMPARE(file_bytes(target), QByteArray("read only\n"));
+}
+
+void TestSrtFile::backup_once_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("there"); // what stands at the backup path before: "", "file", "folder", "dangling link"
+    QTest::addColumn<bool>("made");
+    QTest::newRow("first load") << "film.srt"
+                                << "" << true;
+    QTest::newRow("backup already there") << "film.srt"
+                                          << "file" << false;
+    QTest::newRow("folder at the backup path") << "film.srt"
+                                               << "folder" << false;
+    QTest::newRow("dangling link at the backup path") << "film.srt"
+                                                      << "dangling link" << false;
+    QTest::newRow("capital extension") << "film.SRT"
+                                       << "" << false;
+    QTest::newRow("backup of a backup") << "film.bak.srt"
+                                        << "" << true;
+}
+
+void TestSrtFile::backup_once()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, there);
+    QFETCH(bool, made);
+    const QByteArray bytes = "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n";
+    const QString path = write_bytes_file(name, bytes);
+    const QString backup = srt::backup_path_for(path);
+    if (there == "file")
+        write_bytes_file(QFileInfo(backup).fileName(), "older backup");
+    else if (there == "folder")
+        QVERIFY(QDir(dir->path()).mkdir(QFileInfo(backup).fileName()));
+    else if (there == "dangling link")
+        QVERIFY(QFile::link(dir->filePath("nowhere"), backup));
+    const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    const srt::BackupResult result = srt::make_backup_once(path);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(result.path, made ? backup : QString());
+    if (made) {
+        QCOMPARE(file_bytes(backup), bytes);
+        QCOMPARE(QFileInfo(backup).lastModified(), QFileInfo(path).lastModified());
+        QCOMPARE(srt::make_backup_once(path).path, QString());
+    } else {
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    }
+    if (there == "file")
+        QCOMPARE(file_bytes(backup), QByteArray("older backup"));
+    QCOMPARE(file_bytes(path), bytes);
+}
+
+void TestSrtFile::backup_once_refuses_what_is_not_a_file()
+{
+    const QString fifo = dir->filePath("x.srt");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QVERIFY(QDir(dir->path()).mkdir("folder.srt"));
+    const QString too_long = write_bytes_file(QString(250, u'n') + ".srt", "1\n");
+
+    // Opening the named pipe to copy it would wait for a writer: the child's alarm ends that.
+    const ChildRun run = run_in_child([&] {
+        QByteArray report;
+        for (const QString &path : {fifo, dir->filePath("folder.srt"), too_long}) {
+            const srt::BackupResult result = srt::make_backup_once(path);
+            report += (result.ok ? "ok " : "failed ") + result.path.toUtf8() + " " + result.error.toUtf8() + '\n';
+        }
+        return report;
+    });
+    QVERIFY2(run.exited, run.report.constData());
+    const QStringList lines = QString::fromUtf8(run.report).split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], "failed  " + fifo + ": is a named pipe (FIFO), not a file");
+    QCOMPARE(lines[1], "failed  " + dir->filePath("folder.srt") + ": is a folder, not a file");
+    // The copy itself failed: the backup's name is longer than the file system takes.
+    const QString backup_too_long = srt::backup_path_for(too_long);
+    QVERIFY2(lines[2].startsWith("failed  " + backup_too_long + ": "), qPrintable(lines[2]));
+    QVERIFY2(lines[2].endsWith(QString::fromLocal8Bit(strerror(ENAMETOOLONG))), qPrintable(lines[2]));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"folder.srt", QFileInfo(too_long).fileName(), "x.srt"}));
 }
 
 void TestSrtFile::real_files_data()
