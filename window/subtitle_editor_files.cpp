@@ -16,13 +16,6 @@ namespace {
 
 const QString srt_filter = QStringLiteral("SRT Files (*.srt);;All Files (*)");
 
-// A dangling symbolic link counts as something: the copy could only fail on it or write through it.
-bool anything_at(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 } // namespace
 
 void SubtitleEditor::open_video()
@@ -47,15 +40,13 @@ void SubtitleEditor::load_srt(const QString &path)
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
     };
 
-    const QString backup_path = srt::backup_path_for(path);
-    if (!backup_path.isEmpty() && !anything_at(backup_path)) {
-        const srt::FileResult copied = srt::copy_file_preserving(path, backup_path);
-        if (!copied.ok) {
-            fail(copied.error);
-            return;
-        }
-        print_line(QStringLiteral("Backup created: ") + backup_path);
+    const srt::BackupResult backup = srt::make_backup_once(path);
+    if (!backup.ok) {
+        fail(backup.error);
+        return;
     }
+    if (!backup.path.isEmpty())
+        print_line(QStringLiteral("Backup created: ") + backup.path);
 
     const srt::FileResult read = srt::read_srt_file(path);
     if (!read.ok) {
