@@ -440,6 +440,12 @@ BackupResult make_backup_once(const QString &path)
         result.error = *refused;
         return result;
     }
+    // Nothing of a file that the read refuses is copied: a film picked by mistake would otherwise be copied whole.
+    const qint64 size = QFileInfo(path).size();
+    if (size > max_file_size) {
+        result.error = too_large(path, size).error;
+        return result;
+    }
     const QString backup = backup_path_for(path);
     const QFileInfo there(backup);
     // A dangling symbolic link counts as something: the copy could only fail on it or write through it.

@@ -51,7 +51,8 @@ QString backup_path_for(const QString &path);
 FileResult copy_file_preserving(const QString &source, const QString &target);
 
 // The one-time backup of the file at path: copied to backup_path_for(path) when nothing is there yet (a dangling
-// symbolic link counts as something), else left alone. Anything but a regular file is refused before any copy.
+// symbolic link counts as something), else left alone. Anything but a regular file, and a file larger than
+// max_file_size, is refused before any copy.
 BackupResult make_backup_once(const QString &path);
 
 } // namespace srt

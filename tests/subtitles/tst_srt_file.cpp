@@ -790,11 +790,13 @@ void TestSrtFile::backup_once_refuses_what_is_not_a_file()
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     QVERIFY(QDir(dir->path()).mkdir("folder.srt"));
     const QString too_long = write_bytes_file(QString(250, u'n') + ".srt", "1\n");
+    const QString film = dir->filePath("film.srt");
+    make_sparse_file(film, "1\n", srt::max_file_size + 1);
 
     // Opening the named pipe to copy it would wait for a writer: the child's alarm ends that.
     const ChildRun run = run_in_child([&] {
         QByteArray report;
-        for (const QString &path : {fifo, dir->filePath("folder.srt"), too_long}) {
+        for (const QString &path : {fifo, dir->filePath("folder.srt"), film, too_long}) {
             const srt::BackupResult result = srt::make_backup_once(path);
             report += (result.ok ? "ok " : "failed ") + result.path.toUtf8() + " " + result.error.toUtf8() + '\n';
         }
@@ -802,15 +804,17 @@ void TestSrtFile::backup_once_refuses_what_is_not_a_file()
     });
     QVERIFY2(run.exited, run.report.constData());
     const QStringList lines = QString::fromUtf8(run.report).split(u'\n');
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0], "failed  " + fifo + ": is a named pipe (FIFO), not a file");
     QCOMPARE(lines[1], "failed  " + dir->filePath("folder.srt") + ": is a folder, not a file");
+    QCOMPARE(lines[2],
+             "failed  " + film + ": the file is 67108865 bytes, more than the limit of 67108864 bytes (64 MiB)");
     // The copy itself failed: the backup's name is longer than the file system takes.
     const QString backup_too_long = srt::backup_path_for(too_long);
-    QVERIFY2(lines[2].startsWith("failed  " + backup_too_long + ": "), qPrintable(lines[2]));
-    QVERIFY2(lines[2].endsWith(QString::fromLocal8Bit(strerror(ENAMETOOLONG))), qPrintable(lines[2]));
+    QVERIFY2(lines[3].startsWith("failed  " + backup_too_long + ": "), qPrintable(lines[3]));
+    QVERIFY2(lines[3].endsWith(QString::fromLocal8Bit(strerror(ENAMETOOLONG))), qPrintable(lines[3]));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-             (QStringList{"folder.srt", QFileInfo(too_long).fileName(), "x.srt"}));
+             (QStringList{"film.srt", "folder.srt", QFileInfo(too_long).fileName(), "x.srt"}));
 }
 
 void TestSrtFile::real_files_data()
