@@ -10,6 +10,9 @@ QString special_file_kind(const QString &)
 }
 
 // Files take the saving user's ownership by the system's own rules there.
-void set_owner(int, uint, uint) {}
+bool set_owner(int, uint, uint)
+{
+    return false;
+}
 
 } // namespace srt::platform

@@ -13,7 +13,7 @@ namespace srt::platform {
 QString special_file_kind(const QString &path);
 
 // Gives the open file behind handle the owner and the group, or the group alone when only that may be set; leaves
-// it as it is when neither may.
-void set_owner(int handle, uint owner, uint group);
+// it as it is, and says so, when neither may. A save goes on either way: the new file is then the user's own.
+bool set_owner(int handle, uint owner, uint group);
 
 } // namespace srt::platform

@@ -27,11 +27,10 @@ QString special_file_kind(const QString &path)
     return QStringLiteral("a special file");
 }
 
-void set_owner(int handle, uint owner, uint group)
+bool set_owner(int handle, uint owner, uint group)
 {
     // Only root may give a file away; an ordinary user may still hand it to a group of their own.
-    if (::fchown(handle, uid_t(owner), gid_t(group)) != 0)
-        static_cast<void>(::fchown(handle, uid_t(-1), gid_t(group)));
+    return ::fchown(handle, uid_t(owner), gid_t(group)) == 0 || ::fchown(handle, uid_t(-1), gid_t(group)) == 0;
 }
 
 } // namespace srt::platform
