@@ -73,6 +73,7 @@ void SubtitleEditor::setup_ui()
 
     setup_main_tab();
     setup_raw_tab();
+    setup_accessibility();
 }
 
 void SubtitleEditor::setup_main_tab()
@@ -84,6 +85,8 @@ void SubtitleEditor::setup_main_tab()
     // Video
     video_frame = named(new VideoWidget, "video_frame");
     video_frame->setMinimumHeight(300);
+    // The picture takes the height the window has beyond what the other rows need.
+    video_frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     media_player->setVideoOutput(video_frame->video_widget);
     layout->addWidget(video_frame);
 

@@ -11,7 +11,9 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
+class QAccessibleInterface;
 class QAudioOutput;
 class QBoxLayout;
 class QLabel;
@@ -44,6 +46,11 @@ private:
                             void (SubtitleEditor::*handler)());
     void setup_raw_tab();
     void setup_menu();
+
+    // Names, values and keyboard order for screen readers and keyboard users
+    void setup_accessibility();
+    static QAccessibleInterface *accessible_interface_for(const QString &key, QObject *object);
+    void announce_current_subtitle(); // once per change of the current entry
 
     // Current entry display and navigation
     void update_subtitle_display();
@@ -111,6 +118,11 @@ private:
     QString srt_file_path; // null while absent
     bool manual_navigation = false;
     bool was_playing = false;
+
+    static constexpr qsizetype no_entry = -1;
+    // The position whose entry the display line last announced, no_entry for "No subtitle loaded"; empty after a
+    // load, so that the new document's entry is announced whatever its position.
+    std::optional<qsizetype> announced_subtitle_index = no_entry;
 
     QTabWidget *tab_widget = nullptr;
     VideoWidget *video_frame = nullptr;

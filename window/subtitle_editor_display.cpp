@@ -28,6 +28,7 @@ void SubtitleEditor::update_subtitle_display()
         show_display_line(QStringLiteral("No subtitle loaded"));
         subtitle_info->setText(QStringLiteral("0 / 0"));
         subtitle_editor->clear();
+        announce_current_subtitle();
         return;
     }
     if (!current_index_in_range())
@@ -38,6 +39,7 @@ void SubtitleEditor::update_subtitle_display()
     show_display_line(text);
     subtitle_info->setText(QStringLiteral("%1 / %2").arg(current_subtitle_index + 1).arg(subtitles.size()));
     subtitle_editor->setPlainText(text);
+    announce_current_subtitle();
 }
 
 void SubtitleEditor::previous_subtitle()

@@ -59,6 +59,7 @@ void SubtitleEditor::load_srt(const QString &path)
         subtitles = SRTParser::parse(read.text);
         srt_file_path = path;
         current_subtitle_index = 0;
+        announced_subtitle_index.reset();
 
         // Both handlers are attached again before the catch below, so before any error box.
         const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});

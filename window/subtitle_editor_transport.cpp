@@ -62,9 +62,11 @@ void SubtitleEditor::update_play_button(QMediaPlayer::PlaybackState state)
 {
     if (state == QMediaPlayer::PlayingState) {
         play_button->setText(QStringLiteral("\u23F8 Pause"));
+        play_button->setAccessibleName(QStringLiteral("Pause"));
         manual_navigation = false;
     } else {
         play_button->setText(QStringLiteral("\u25B6 Play"));
+        play_button->setAccessibleName(QStringLiteral("Play"));
     }
 }
 
