@@ -1,0 +1,33 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Runs a command in the session a screen reader would see: a private X server, a private session bus with the
+# accessibility bus started on it, and Qt's AT-SPI bridge on without a reader asking for it.
+# Usage: with_accessibility_bus.sh COMMAND [ARGUMENT...]
+set -eu
+
+display_file=$(mktemp)
+# -displayfd picks a free display, so that tests running side by side never share one.
+Xvfb -displayfd 3 -nolisten tcp 3>"$display_file" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
+tries=0
+until [ -s "$display_file" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+export DISPLAY=":$(cat "$display_file")"
+export QT_QPA_PLATFORM=xcb
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+status=0
+# Qt's bridge waits for org.a11y.Bus to appear on the session bus; asking it for its address starts it.
+dbus-run-session -- sh -c '
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null &&
+    exec "$@"' sh "$@" || status=$?
+exit "$status"
