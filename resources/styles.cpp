@@ -79,4 +79,10 @@ QFont raw_view_font()
     return QFont(QStringLiteral("Courier"), 10);
 }
 
+// The play button's and the slider handle's green.
+QColor keyboard_focus_colour()
+{
+    return QColor(0x4C, 0xAF, 0x50);
+}
+
 } // namespace styles

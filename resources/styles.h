@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -14,5 +15,6 @@ extern const QString display_line_style;
 extern const QString black_background; // video frame
 
 QFont raw_view_font();
+QColor keyboard_focus_colour(); // the ring around the control that Tab has reached
 
 } // namespace styles

@@ -15,6 +15,7 @@
 
 class QAccessibleInterface;
 class QAudioOutput;
+class QFocusFrame;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -51,6 +52,7 @@ private:
     void setup_accessibility();
     static QAccessibleInterface *accessible_interface_for(const QString &key, QObject *object);
     void announce_current_subtitle(); // once per change of the current entry
+    void show_keyboard_focus(QWidget *old_focus, QWidget *new_focus);
 
     // Current entry display and navigation
     void update_subtitle_display();
@@ -125,6 +127,7 @@ private:
     std::optional<qsizetype> announced_subtitle_index = no_entry;
 
     QTabWidget *tab_widget = nullptr;
+    QFocusFrame *focus_frame = nullptr; // around the slider or a navigation button while it has the keyboard's focus
     VideoWidget *video_frame = nullptr;
     QPushButton *play_button = nullptr;
     QPushButton *stop_button = nullptr;

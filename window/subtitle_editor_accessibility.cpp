@@ -3,10 +3,13 @@
 
 #include "subtitle_editor.h"
 
+#include "styles.h"
 #include "video_widget.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -135,6 +138,26 @@ void SubtitleEditor::setup_accessibility()
     tab_widget->setFocusPolicy(Qt::NoFocus);
     QWidget::setTabOrder(subtitle_editor, tabs);
     QWidget::setTabOrder(tabs, raw_editor);
+
+    // The slider's fixed style sheet draws no focus at all, and the platform's mark on the navigation buttons is
+    // faint: a ring just outside the control, in the sheets' green, shows where Tab has arrived. It is a widget of
+    // its own, so that the controls look as they did whenever they lack the keyboard's focus.
+    focus_frame = new QFocusFrame(this);
+    focus_frame->setObjectName(QStringLiteral("focus_frame"));
+    QPalette ring = focus_frame->palette();
+    ring.setColor(QPalette::WindowText, styles::keyboard_focus_colour());
+    focus_frame->setPalette(ring);
+    focus_frame->hide();
+    connect(qApp, &QApplication::focusChanged, this, &SubtitleEditor::show_keyboard_focus);
+}
+
+void SubtitleEditor::show_keyboard_focus(QWidget *, QWidget *new_focus)
+{
+    // As the platform's own focus mark, only once the keyboard has moved the focus, not after a click.
+    const bool ringed = (new_focus == time_slider || new_focus == prev_button || new_focus == next_button) &&
+                        testAttribute(Qt::WA_KeyboardFocusChange);
+    focus_frame->setWidget(ringed ? new_focus : nullptr);
+    focus_frame->setVisible(ringed);
 }
 
 void SubtitleEditor::announce_current_subtitle()

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusFrame>
 #include <QLayout>
 #include <QSlider>
 #include <QTabBar>
@@ -81,6 +82,7 @@ private slots:
     void slider_value_is_clock_text();
     void focus_chain();
     void tab_leaves_editors();
+    void focus_ring();
     void video_takes_extra_height_data();
     void video_takes_extra_height();
 
@@ -261,6 +263,54 @@ void TestAccessibility::tab_leaves_editors()
     QCOMPARE(walk(Qt::Key_Backtab, 1), QStringList({"qt_tabwidget_tabbar"}));
     QCOMPARE(raw_editor(window)->toPlainText(), raw);
     QVERIFY(!raw_editor(window)->toPlainText().contains(u'\t'));
+}
+
+void TestAccessibility::focus_ring()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *ring = window.findChild<QFocusFrame *>(QStringLiteral("focus_frame"));
+    QVERIFY(ring);
+    const QColor green(0x4C, 0xAF, 0x50);
+
+    // Until the keyboard has moved the focus there is no ring, as there is no platform mark: a click shows none.
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("next_button")), Qt::LeftButton);
+    QCOMPARE(focused(), QStringLiteral("next_button"));
+    QVERIFY(!ring->isVisible());
+    window.findChild<QWidget *>(QStringLiteral("play_button"))->setFocus(Qt::OtherFocusReason);
+
+    for (const char *name : {"time_slider", "prev_button", "next_button"}) {
+        auto *control = window.findChild<QWidget *>(QLatin1String(name));
+        const QImage unfocused = control->grab().toImage();
+        const QImage around_before = window
+                                         .grab(control->geometry()
+                                                   .adjusted(-2, -2, 2, 2)
+                                                   .translated(control->parentWidget()->mapTo(&window, QPoint())))
+                                         .toImage();
+        while (QApplication::focusWidget() != control)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QTRY_VERIFY2(ring->isVisible(), name);
+        QCOMPARE(ring->widget(), control);
+
+        // The ring lies just outside the control, in the sheets' green, and leaves the control's own pixels alone.
+        const QImage around = window
+                                  .grab(control->geometry()
+                                            .adjusted(-2, -2, 2, 2)
+                                            .translated(control->parentWidget()->mapTo(&window, QPoint())))
+                                  .toImage();
+        QVERIFY(around != around_before);
+        QCOMPARE(QColor(around.pixel(around.width() / 2, 0)), green);
+        QCOMPARE(QColor(around.pixel(0, around.height() / 2)), green);
+        if (control->styleSheet().isEmpty())
+            continue; // the platform adds its own mark to the buttons
+        QCOMPARE(control->grab().toImage(), unfocused);
+    }
+
+    // Away from them the ring goes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("subtitle_editor"));
+    QVERIFY(!ring->isVisible());
 }
 
 void TestAccessibility::video_takes_extra_height_data()
