@@ -5,6 +5,7 @@
 #include "video_widget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAudioOutput>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -60,7 +61,11 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     subtitle_timer->start(100);
 }
 
-SubtitleEditor::~SubtitleEditor() = default;
+SubtitleEditor::~SubtitleEditor()
+{
+    // Tearing the widgets down moves the focus, and the report would reach a window that is no longer whole.
+    disconnect(qApp, &QApplication::focusChanged, this, &SubtitleEditor::show_keyboard_focus);
+}
 
 void SubtitleEditor::setup_ui()
 {

@@ -25,6 +25,9 @@ done
 export DISPLAY=":$(cat "$display_file")"
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Mesa's llvmpipe compiles code at run time, and the sanitizer build's slow unwinding deadlocks on the frames it
+# registers; softpipe draws the same without compiling anything.
+export GALLIUM_DRIVER=softpipe
 status=0
 # Qt's bridge waits for org.a11y.Bus to appear on the session bus; asking it for its address starts it.
 dbus-run-session -- sh -c '
