@@ -4,6 +4,7 @@
 // The window as a screen reader and a keyboard user meet it: the accessibility tree with its names, roles and
 // values, the Tab order through every control, and the window's rows at larger sizes.
 
+#include "playback_support.h"
 #include "subtitle_editor.h"
 #include "video_widget.h"
 #include "window_test_support.h"
@@ -80,6 +81,7 @@ private slots:
     void every_control_named();
     void values();
     void slider_value_is_clock_text();
+    void play_button_named_after_state();
     void focus_chain();
     void tab_leaves_editors();
     void focus_ring();
@@ -214,6 +216,25 @@ void TestAccessibility::slider_value_is_clock_text()
     QCOMPARE(slider->value(), 61000);
     QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("00:01:01"));
     QCOMPARE(Probe::media_player(window)->position(), 0);
+}
+
+void TestAccessibility::play_button_named_after_state()
+{
+    const QString clip = dir.filePath(QStringLiteral("testsrc.mp4"));
+    CHECKED(make_clip(clip));
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    CHECKED(open_clip(window, clip, clip_ms));
+    QAccessibleInterface *play = in_tree(window, QStringLiteral("play_button"));
+    QVERIFY(play);
+
+    for (const auto &[state, name] : {std::pair{QMediaPlayer::PlayingState, "Pause"},
+                                      {QMediaPlayer::PausedState, "Play"},
+                                      {QMediaPlayer::PlayingState, "Pause"},
+                                      {QMediaPlayer::StoppedState, "Play"}}) {
+        CHECKED(reach(window, state));
+        QCOMPARE(play->text(QAccessible::Name), QLatin1String(name));
+    }
 }
 
 void TestAccessibility::focus_chain()
