@@ -108,7 +108,7 @@ void SubtitleEditor::setup_accessibility()
     for (QWidget *widget : std::initializer_list<QWidget *>{time_slider, current_time_label, duration_label,
                                                             subtitle_display, subtitle_info}) {
         QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        if (!dynamic_cast<ValueLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made))
+        if (made && !dynamic_cast<ValueLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 
@@ -153,7 +153,7 @@ void SubtitleEditor::setup_accessibility()
 
 void SubtitleEditor::show_keyboard_focus(QWidget *, QWidget *new_focus)
 {
-    // As the platform's own focus mark, only once the keyboard has moved the focus, not after a click.
+    // Like the platform's own focus mark: nothing until the keyboard has moved the focus in this window.
     const bool ringed = (new_focus == time_slider || new_focus == prev_button || new_focus == next_button) &&
                         testAttribute(Qt::WA_KeyboardFocusChange);
     focus_frame->setWidget(ringed ? new_focus : nullptr);
