@@ -29,3 +29,16 @@ Qt::TextFormat display_text_format(QStringView text)
     }
     return Qt::AutoText;
 }
+
+QString shortened_for_display(const QString &text)
+{
+    if (text.size() <= display_line_length)
+        return text;
+    qsizetype cut = display_line_length;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    const qsizetype tag = text.lastIndexOf(u'<', cut - 1);
+    if (tag >= 0 && text.indexOf(u'>', tag) >= cut)
+        cut = tag;
+    return text.first(cut) + QChar(0x2026);
+}

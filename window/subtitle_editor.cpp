@@ -143,6 +143,10 @@ void SubtitleEditor::setup_subtitle_frame(QBoxLayout *layout)
     auto *subtitle_frame = named(new QFrame, "subtitle_frame");
     subtitle_frame->setFrameStyle(QFrame::Box);
     subtitle_frame->setMaximumHeight(100);
+    // A wrapped label's minimum width is that of its longest word. A minimum set by hand on its frame takes the place
+    // of the one the frame's layout asks for, so that no text widens the window; the label's own size hint, and with
+    // it the height the frame asks for, stay as they are.
+    subtitle_frame->setMinimumWidth(1);
     auto *frame_layout = new QVBoxLayout(subtitle_frame);
 
     subtitle_display =

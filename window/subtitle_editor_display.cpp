@@ -19,7 +19,7 @@ void SubtitleEditor::show_display_line(const QString &text)
         subtitle_display->clear();
         subtitle_display->setTextFormat(format);
     }
-    subtitle_display->setText(one_line);
+    subtitle_display->setText(shortened_for_display(one_line));
 }
 
 void SubtitleEditor::update_subtitle_display()

@@ -1,6 +1,7 @@
 // Faults met through the real window: saves that fail leave the file as it was and say so, loads of folders, vanished
 // paths, binary and outsized files end in the document or in the error box, and markup in an entry cannot stall the
 // display line. Each case reports how long it took and the process's peak memory so far.
+#include "display_format.h"
 #include "generated_documents.h"
 #include "peak_memory.h"
 #include "srt_file.h"
@@ -13,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
@@ -52,7 +60,35 @@ void check_still_usable(SubtitleEditor &window, const QString &dir)
 
 enum class SaveFault { folder_moved, file_replaced_by_folder, size_limit };
 // What stands at the path a load is handed.
-enum class AtPath { file, folder, nothing };
+enum class AtPath { file, folder, nothing, named_pipe, oversized_file };
+
+// Opens the named pipe at path for writing, and closes it again at once, whenever a reader waits on it: a load that
+// opened it would see its end instead of waiting for ever.
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const QString &path) : name(QFile::encodeName(path)), worker([this] { run(); }) {}
+    ~PipeUnblocker()
+    {
+        stop = true;
+        worker.join();
+    }
+
+private:
+    void run()
+    {
+        while (!stop) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    const QByteArray name;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
 
 } // namespace
 
@@ -189,6 +225,16 @@ void TestWindowFaults::hostile_loads_data()
     QTest::newRow("one 10 MB line") << "long_line.srt" << AtPath::file << srt_bytes(long_line) << long_line << "";
     QTest::newRow("1,000,000 empty lines")
         << "empty_lines.srt" << AtPath::file << QByteArray(1'000'000, '\n') << none << "";
+    QTest::newRow("named pipe without a writer")
+        << "pipe.srt" << AtPath::named_pipe << QByteArray() << none << "pipe.srt: is a named pipe (FIFO), not a file";
+    QByteArray utf16;
+    for (char c : three_entries)
+        utf16 += QByteArray(1, c) + '\0';
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << "utf16.srt" << AtPath::file << utf16 << none << "utf16.srt looks UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("file above the size limit")
+        << "film.srt" << AtPath::oversized_file << QByteArray() << none
+        << "film.srt: the file is 67108865 bytes, more than the limit of 67108864 bytes (64 MiB)";
 }
 
 void TestWindowFaults::hostile_loads()
@@ -203,12 +249,25 @@ void TestWindowFaults::hostile_loads()
     window.show();
     QVERIFY(open_srt_text(window, dir->path(), "before.srt", three_entries));
     click_button(window, "next_button");
+    // An edit not saved yet, which a failed load must leave alone.
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " unsaved");
+    const QList<SubtitleEntry> edited = Probe::subtitles(window);
 
     const QString path = dir->filePath(name);
     if (at_path == AtPath::folder)
         QVERIFY(QDir(dir->path()).mkdir(name));
     if (at_path == AtPath::file)
         QVERIFY(write_file(path, bytes));
+    if (at_path == AtPath::named_pipe)
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    if (at_path == AtPath::oversized_file) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(three_entries) == three_entries.size());
+        QVERIFY(file.resize(srt::max_file_size + 1));
+    }
+    const std::unique_ptr<PipeUnblocker> unblocker =
+        at_path == AtPath::named_pipe ? std::make_unique<PipeUnblocker>(path) : nullptr;
 
     auto box = std::make_shared<BoxSeen>();
     QPointer<QTimer> answer = close_next_box(box);
@@ -226,9 +285,12 @@ void TestWindowFaults::hostile_loads()
         QCOMPARE(window.windowTitle(), "Lyrandel - " + name);
         QCOMPARE(label(window, "subtitle_info")->text(),
                  expected.isEmpty() ? "0 / 0" : "1 / " + QString::number(expected.size()));
-        QCOMPARE(label(window, "subtitle_display")->text(), expected.isEmpty()
-                                                                ? QStringLiteral("No subtitle loaded")
-                                                                : QString(expected.first().text).replace(u'\n', u' '));
+        const QString one_line = expected.isEmpty() ? QStringLiteral("No subtitle loaded")
+                                                    : QString(expected.first().text).replace(u'\n', u' ');
+        // The display line shows a long text cut, with an ellipsis; the editors and the model keep it whole.
+        QCOMPARE(label(window, "subtitle_display")->text(), one_line.size() <= display_line_length
+                                                                ? one_line
+                                                                : one_line.first(display_line_length) + QChar(0x2026));
         QCOMPARE(file_bytes(path), bytes);
     } else {
         QVERIFY(box->shown);
@@ -238,8 +300,12 @@ void TestWindowFaults::hostile_loads()
         QVERIFY2(box->text.contains(failure), qPrintable(box->text));
         QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - before.srt"));
         QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
+        QCOMPARE(Probe::subtitles(window), edited);
         if (at_path == AtPath::file)
             QCOMPARE(file_bytes(path), bytes);
+        // Nothing that the read refuses is copied first.
+        if (at_path == AtPath::named_pipe || at_path == AtPath::oversized_file)
+            QCOMPARE(entries_of(dir->path()), (QStringList{"before.bak.srt", "before.srt", name}));
         if (at_path == AtPath::folder)
             QCOMPARE(entries_of(path), QStringList());
         if (at_path == AtPath::nothing)
@@ -253,20 +319,27 @@ void TestWindowFaults::hostile_markup_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Qt::TextFormat>("format");
-    QTest::newRow("50 nested tables") << QString("<table><tr><td>").repeated(50) + "deep" << Qt::PlainText;
-    QTest::newRow("huge image") << "<img width=100000 height=100000 src=\"huge.png\"> x" << Qt::PlainText;
+    QTest::addColumn<QString>("shown"); // in the display line: a long text is cut before a tag, with an ellipsis
+    const QString ellipsis(QChar(0x2026));
+    const QString tables = QString("<table><tr><td>").repeated(50) + "deep";
+    QTest::newRow("50 nested tables") << tables << Qt::PlainText << QString("<table><tr><td>").repeated(33) + ellipsis;
+    const QString image = "<img width=100000 height=100000 src=\"huge.png\"> x";
+    QTest::newRow("huge image") << image << Qt::PlainText << image;
     QTest::newRow("10,000 nested bold tags")
-        << QString("<b>").repeated(10000) + "deep" + QString("</b>").repeated(10000) << Qt::PlainText;
+        << QString("<b>").repeated(10000) + "deep" + QString("</b>").repeated(10000) << Qt::PlainText
+        << QString("<b>").repeated(166) + ellipsis;
     QTest::newRow("10,000 bold tags one after another")
-        << QString("<b>x</b> ").repeated(4999) + "<b>x</b>" << Qt::PlainText;
-    QTest::newRow("bold nested 16 deep") << QString("<b>").repeated(16) + "deep" + QString("</b>").repeated(16)
-                                         << Qt::AutoText;
+        << QString("<b>x</b> ").repeated(4999) + "<b>x</b>" << Qt::PlainText
+        << QString("<b>x</b> ").repeated(55) + "<b>x" + ellipsis;
+    const QString nested = QString("<b>").repeated(16) + "deep" + QString("</b>").repeated(16);
+    QTest::newRow("bold nested 16 deep") << nested << Qt::AutoText << nested;
 }
 
 void TestWindowFaults::hostile_markup()
 {
     QFETCH(QString, text);
     QFETCH(Qt::TextFormat, format);
+    QFETCH(QString, shown);
 
     SubtitleEditor window;
     window.show();
@@ -281,7 +354,7 @@ void TestWindowFaults::hostile_markup()
     display->grab();
     measure.report(QTest::currentDataTag());
 
-    QCOMPARE(display->text(), text);
+    QCOMPARE(display->text(), shown);
     QCOMPARE(display->textFormat(), format);
     QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 2"));
     QCOMPARE(subtitle_editor(window)->toPlainText(), text);

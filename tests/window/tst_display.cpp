@@ -1,6 +1,8 @@
+#include "display_format.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,12 +22,20 @@ private slots:
     void index_out_of_range_after_shorter_reparse();
     void display_markup_data();
     void display_markup();
+    void long_word_leaves_window_width_data();
+    void long_word_leaves_window_width();
     void clock_text_data();
     void clock_text();
 
 private:
     static QString shown(SubtitleEditor &window) { return label(window, "subtitle_display")->text(); }
     static QString counter(SubtitleEditor &window) { return label(window, "subtitle_info")->text(); }
+    // A new text asks its layouts again through posted events, one level of widgets at a time.
+    static void settle_layout()
+    {
+        for (int level = 0; level < 10; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 
     QTemporaryDir dir;
 };
@@ -171,6 +181,45 @@ void TestDisplay::display_markup()
 
     // Left to automatic detection, the label would take every one of these texts for markup.
     QVERIFY(Qt::mightBeRichText(text));
+}
+
+void TestDisplay::long_word_leaves_window_width_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("300 characters") << 300;
+    QTest::newRow("100 KB") << 100'000;
+}
+
+void TestDisplay::long_word_leaves_window_width()
+{
+    QFETCH(int, length);
+    const QString word(length, u'w');
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "words.srt",
+                          "1\n00:00:01,000 --> 00:00:02,000\nAn ordinary line of text\n\n"
+                          "2\n00:00:03,000 --> 00:00:04,000\n" +
+                              word.toUtf8() + "\n"));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle_layout();
+    const int ordinary_width = window.minimumSizeHint().width();
+    const int shown_width = window.width();
+
+    QElapsedTimer timer;
+    timer.start();
+    click_button(window, "next_button");
+    window.grab();
+    qInfo("%d-character word shown in %lld ms", length, timer.elapsed());
+
+    settle_layout();
+    QCOMPARE(window.minimumSizeHint().width(), ordinary_width);
+    QCOMPARE(window.width(), shown_width);
+    // Cut in the display line only: the entry editor, the raw view and the model hold the whole word.
+    QCOMPARE(shown(window), length <= display_line_length ? word : word.first(display_line_length) + QChar(0x2026));
+    QCOMPARE(subtitle_editor(window)->toPlainText(), word);
+    QVERIFY(raw_editor(window)->toPlainText().contains(word));
+    QCOMPARE(Probe::subtitles(window).at(1).text, word);
+    QCOMPARE(counter(window), QStringLiteral("2 / 2"));
 }
 
 void TestDisplay::clock_text_data()
