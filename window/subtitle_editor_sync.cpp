@@ -1,5 +1,6 @@
 #include "subtitle_editor.h"
 
+#include "entry_text.h"
 #include "srt_parser.h"
 #include "text_replace.h"
 
@@ -45,8 +46,16 @@ void SubtitleEditor::on_subtitle_edited()
     if (!current_index_in_range())
         return;
 
-    const QString text = editor_text(subtitle_editor);
+    QString text = editor_text(subtitle_editor);
     SubtitleEntry &entry = subtitles[current_subtitle_index];
+    // Whatever the input (keys, paste, drop, input method, undo), the edit arrives here before anything is stored:
+    // the editor is amended to the text kept, so that it always shows what the entry holds.
+    if (holds_empty_line(text)) {
+        const QString kept = without_empty_lines(entry.text, text, subtitle_editor->textCursor().position());
+        const DetachedChangeHandlers detached(*this, {subtitle_editor});
+        amend_last_edit(subtitle_editor, text, kept);
+        text = kept;
+    }
     // A change of the current entry sets the editor to the text the entry already has; rewriting the raw view then
     // would throw away what the user is typing there.
     const bool changed = entry.text != text;

@@ -298,12 +298,12 @@ void TestFiles::save_writes_and_parses_back()
     QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
     const QByteArray backup = file_bytes(dir.filePath("three.bak.srt"));
 
-    // An empty line inside the entry's text: the file takes it as written, the parse back cuts the entry there.
+    // White space at the end of the entry's text: the file takes it as written, the parse back trims it.
     QTextEdit *editor = subtitle_editor(window);
     editor->moveCursor(QTextCursor::End);
-    type_text(editor, "\n\ntail");
+    type_text(editor, "  \n");
     const QString written = SRTParser::to_string(Probe::subtitles(window));
-    QVERIFY(written.contains("world\n\ntail\n"));
+    QVERIFY(written.contains("world  \n\n\n2\n"));
     const QList<SubtitleEntry> parsed_back = SRTParser::parse(written);
     QVERIFY(parsed_back != Probe::subtitles(window));
 

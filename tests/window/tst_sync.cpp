@@ -2,6 +2,8 @@
 #include "text_replace.h"
 #include "window_test_support.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -47,6 +49,9 @@ private slots:
     void raw_cursor_and_scroll_survive_entry_edit();
     void current_entry_change_keeps_raw_text();
     void characters_the_widget_would_alter_survive();
+    void entry_editor_keeps_no_empty_line_data();
+    void entry_editor_keeps_no_empty_line();
+    void typed_empty_line_loses_nothing_at_save();
 
 private:
     QTemporaryDir dir;
@@ -283,6 +288,141 @@ void TestSync::characters_the_widget_would_alter_survive()
     QCOMPARE(Probe::subtitles(window)[0].text, first + "?");
     QCOMPARE(Probe::subtitles(window)[1], entries[1]);
     QCOMPARE(editor_text(raw), serialised(window));
+}
+
+void TestSync::entry_editor_keeps_no_empty_line_data()
+{
+    QTest::addColumn<QString>("start");  // the first entry's text as loaded
+    QTest::addColumn<int>("position");   // where the cursor goes first; -1: the end
+    QTest::addColumn<int>("selected");   // how many characters after it are selected
+    QTest::addColumn<QString>("keys");   // typed: LF is Return, \b Backspace, \x7f Delete
+    QTest::addColumn<QString>("pasted"); // then pasted, when not empty
+    QTest::addColumn<QString>("kept");   // what the editor and the entry hold after
+    QTest::newRow("Return at the end of a line starts a line") << "Hello" << -1 << 0 << "\n"
+                                                               << ""
+                                                               << "Hello\n";
+    QTest::newRow("a second Return does nothing") << "Hello" << -1 << 0 << "\n\nafter"
+                                                  << ""
+                                                  << "Hello\nafter";
+    QTest::newRow("Return at the very start does nothing") << "Hello" << 0 << 0 << "\n"
+                                                           << ""
+                                                           << "Hello";
+    QTest::newRow("Return before a line feed does nothing") << "Hello\nworld" << 5 << 0 << "\n"
+                                                            << ""
+                                                            << "Hello\nworld";
+    QTest::newRow("Return after a line feed does nothing") << "Hello\nworld" << 6 << 0 << "\n"
+                                                           << ""
+                                                           << "Hello\nworld";
+    QTest::newRow("Return over a whole line does nothing") << "a\nb\nc" << 2 << 1 << "\n"
+                                                           << ""
+                                                           << "a\nb\nc";
+    QTest::newRow("Backspace that joins two line feeds does nothing") << "a\nb\nc" << 3 << 0 << "\b"
+                                                                      << ""
+                                                                      << "a\nb\nc";
+    QTest::newRow("Delete that joins two line feeds does nothing") << "a\nb\nc" << 2 << 0 << "\x7f"
+                                                                   << ""
+                                                                   << "a\nb\nc";
+    QTest::newRow("Backspace that empties the first line does nothing") << "a\nb" << 1 << 0 << "\b"
+                                                                        << ""
+                                                                        << "a\nb";
+    QTest::newRow("Backspace over a line feed joins two lines") << "a\nb" << 2 << 0 << "\b"
+                                                                << ""
+                                                                << "ab";
+    QTest::newRow("undo after a refused Return") << "Hello" << -1 << 0 << "\n\n\x1a"
+                                                 << ""
+                                                 << "Hello\n";
+    QTest::newRow("undo after a refused Backspace") << "a\nb\nc" << 3 << 0 << "\b\x1a"
+                                                    << ""
+                                                    << "a\nb\nc";
+    QTest::newRow("pasted runs of line feeds collapse") << "Hello" << -1 << 0 << ""
+                                                        << "x\n\n\ny\n\n"
+                                                        << "Hellox\ny\n";
+    QTest::newRow("a pasted line feed next to another goes") << "a\nb" << 1 << 0 << ""
+                                                             << "x\n"
+                                                             << "ax\nb";
+    QTest::newRow("pasted line feeds at the very start go") << "b" << 0 << 0 << ""
+                                                            << "\n\nx"
+                                                            << "xb";
+    QTest::newRow("pasted CR LF line ends") << "a" << -1 << 0 << ""
+                                            << "\r\n\r\nb"
+                                            << "a\nb";
+    QTest::newRow("paste over a line that leaves an empty one") << "a\nb\nc" << 2 << 1 << ""
+                                                                << "\n"
+                                                                << "a\nb\nc";
+}
+
+void TestSync::entry_editor_keeps_no_empty_line()
+{
+    QFETCH(QString, start);
+    QFETCH(int, position);
+    QFETCH(int, selected);
+    QFETCH(QString, keys);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+
+    const QList<SubtitleEntry> entries = {SubtitleEntry(1, 1000, 2000, start), SubtitleEntry(2, 3000, 4000, "two")};
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "lines.srt", SRTParser::to_string(entries).toUtf8()));
+    QTextEdit *editor = subtitle_editor(window);
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(position < 0 ? int(start.size()) : position);
+    cursor.setPosition(cursor.position() + selected, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+
+    for (QChar c : keys) {
+        if (c == u'\b')
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        else if (c == u'\x7f')
+            QTest::keyClick(editor, Qt::Key_Delete);
+        else if (c == u'\x1a')
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        else
+            type_text(editor, QString(c));
+    }
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    QCOMPARE(editor_text(editor), kept);
+    QCOMPARE(Probe::subtitles(window).at(0).text, kept);
+    QCOMPARE(Probe::subtitles(window).at(1), entries.at(1));
+    QCOMPARE(label(window, "subtitle_display")->text(), QString(kept).replace(u'\n', u' '));
+    if (kept != start)
+        QCOMPARE(editor_text(raw_editor(window)), serialised(window));
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestSync::typed_empty_line_loses_nothing_at_save()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    const QList<SubtitleEntry> loaded = Probe::subtitles(window);
+    QTextEdit *editor = subtitle_editor(window);
+    editor->moveCursor(QTextCursor::End);
+    type_text(editor, "\n\nafter");
+    QGuiApplication::clipboard()->setText("\n\npasted\n\n\nline\n\n");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor_text(editor), QStringLiteral("Hello\nworld\nafter\npasted\nline\n"));
+
+    QList<SubtitleEntry> expected = loaded;
+    expected[0].text = QStringLiteral("Hello\nworld\nafter\npasted\nline");
+    // The first save writes the line feed the text ends in, which the parse back trims; nothing else changes.
+    for (int save = 1; save <= 2; ++save) {
+        const QString written = serialised(window);
+        auto box = std::make_shared<BoxSeen>();
+        close_next_box(box);
+        action(window, "save_action")->trigger();
+        QCOMPARE(box->title, QStringLiteral("Success"));
+        QCOMPARE(file_bytes(dir.filePath("three.srt")), written.toUtf8());
+        QCOMPARE(Probe::subtitles(window), expected);
+        QCOMPARE(editor_text(editor), expected[0].text);
+    }
+    QCOMPARE(file_bytes(dir.filePath("three.srt")), SRTParser::to_string(expected).toUtf8());
+    QVERIFY(handlers_attached_once(window));
 }
 
 QTEST_MAIN(TestSync)

@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QTextEdit;
+
+// An empty line ends a block in SRT, so an entry's text that held one would lose what follows it at the next save.
+// The entry editor therefore never keeps one: an empty line is two line feeds in a row or one at the very start.
+bool holds_empty_line(QStringView text);
+
+// What the entry editor keeps of an edit that turned before (free of empty lines) into after, cursor being where the
+// edit left the cursor. Line feeds the edit put in are dropped where they begin an empty line: a Return that would
+// make one does nothing, runs of line feeds in pasted text collapse to one, and a pasted line feed next to another
+// goes. An edit that makes an empty line by taking text out (a Delete or Backspace that joins two line feeds) is
+// refused whole: before comes back.
+QString without_empty_lines(QStringView before, QStringView after, qsizetype cursor);
+
+// Makes the editor's text equal to text by replacing the span that differs, as part of the edit the user just made,
+// so that one undo takes back both. The editor's cursor moves with the text around it.
+void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text);
