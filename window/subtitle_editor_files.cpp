@@ -1,5 +1,6 @@
 #include "subtitle_editor.h"
 
+#include "busy_cursor.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -36,7 +37,9 @@ void SubtitleEditor::open_srt()
 
 void SubtitleEditor::load_srt(const QString &path)
 {
-    const auto fail = [this](const QString &message) {
+    std::optional<BusyCursor> busy(std::in_place);
+    const auto fail = [this, &busy](const QString &message) {
+        busy.reset();
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
     };
 
@@ -85,10 +88,13 @@ void SubtitleEditor::save_srt()
 
     std::optional<QString> failure;
     try {
+        const BusyCursor busy;
         const QString text = SRTParser::to_string(subtitles);
         const srt::FileResult written = srt::write_srt_file(srt_file_path, text);
         if (written.ok)
             raw_editor->setPlainText(text);
+        else if (written.folder_refused)
+            failure = written.error + QStringLiteral(". Use Save SRT As to save it in another folder.");
         else
             failure = written.error;
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,8 @@ private slots:
     void cancelled_dialogs_do_nothing();
     void failing_save_keeps_old_file_data();
     void failing_save_keeps_old_file();
+    void busy_cursor_while_working_data();
+    void busy_cursor_while_working();
 };
 
 void TestFiles::backup_made_once_data()
@@ -469,6 +472,62 @@ void TestFiles::failing_save_keeps_old_file()
     QCOMPARE(Probe::srt_file_path(window), target);
     QCOMPARE(Probe::subtitles(window), before.subtitles);
     QCOMPARE(raw_editor(window)->toPlainText(), before.raw);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::busy_cursor_while_working_data()
+{
+    QTest::addColumn<bool>("save");     // else a load
+    QTest::addColumn<bool>("succeeds"); // else it fails and shows the error box
+    QTest::newRow("load") << false << true;
+    QTest::newRow("load that fails") << false << false;
+    QTest::newRow("save") << true << true;
+    QTest::newRow("save that fails") << true << false;
+}
+
+void TestFiles::busy_cursor_while_working()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, succeeds);
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    // The raw view is set in the middle of a load and of a save: what the cursor is then is what the user sees
+    // while the work goes on.
+    QList<int> shapes_during;
+    const QMetaObject::Connection watch =
+        connect(raw_editor(window)->document(), &QTextDocument::contentsChanged, [&shapes_during] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            shapes_during << (cursor ? int(cursor->shape()) : -1);
+        });
+    auto box = std::make_shared<BoxSeen>();
+    bool cursor_over_box = true;
+    const std::function<void()> expect_box = [box, &cursor_over_box] {
+        close_next_box(box, [&cursor_over_box] { cursor_over_box = QGuiApplication::overrideCursor() != nullptr; });
+    };
+    if (save) {
+        if (!succeeds)
+            QVERIFY(QDir(dir.path()).rename("good.srt", "good.srt.moved") && QDir(dir.path()).mkdir("good.srt"));
+        expect_box();
+        action(window, "save_action")->trigger();
+    } else {
+        const QString path = succeeds ? dir.filePath("good.srt") : create_file(dir, "bad.srt", "caf\xE9\n");
+        answer_file_dialog(std::make_shared<DialogSeen>(), path, succeeds ? std::function<void()>() : expect_box);
+        action(window, "open_srt_action")->trigger();
+    }
+    disconnect(watch);
+
+    QCOMPARE(box->shown, save || !succeeds);
+    if (box->shown) {
+        QCOMPARE(box->title, succeeds ? QStringLiteral("Success") : QStringLiteral("Error"));
+        QVERIFY2(!cursor_over_box, "the message box showed the busy cursor");
+    }
+    if (succeeds)
+        QCOMPARE(shapes_during, QList<int>{int(Qt::WaitCursor)});
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY(handlers_attached_once(window));
 }
 
