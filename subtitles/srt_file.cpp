@@ -297,9 +297,12 @@ FileResult read_checked(const QString &path)
         }
         const qsizetype valid = bad >= 0 ? bad : bytes.size();
 
-        // A code unit takes at least one byte, so the file's size is enough unless the file grows meanwhile.
-        if (decoded + valid > text.size())
-            text.resize(qMax(qsizetype(size), decoded + valid));
+        // A code unit takes at least one byte, so the file's size is enough unless the file grows meanwhile. Made to
+        // measure the first time: growing by resize would reserve up to twice that.
+        if (text.isNull())
+            text = QString(qMax(qsizetype(size), valid), Qt::Uninitialized);
+        else if (decoded + valid > text.size())
+            text.resize(decoded + valid);
         if (valid > skip) {
             const QChar *end = decoder.appendToBuffer(text.data() + decoded, bytes.sliced(skip, valid - skip));
             decoded = end - text.constData();
