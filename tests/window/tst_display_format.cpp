@@ -9,6 +9,8 @@ class TestDisplayFormat : public QObject
 private slots:
     void format_data();
     void format();
+    void shortened_data();
+    void shortened();
 };
 
 void TestDisplayFormat::format_data()
@@ -55,6 +57,35 @@ void TestDisplayFormat::format()
     QFETCH(QString, text);
     QFETCH(bool, formatted);
     QCOMPARE(display_text_format(text), formatted ? Qt::AutoText : Qt::PlainText);
+}
+
+void TestDisplayFormat::shortened_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    const QString at_limit(display_line_length, u'x');
+    QTest::newRow("short") << "Hello, world"
+                           << "Hello, world";
+    QTest::newRow("exactly at the limit") << at_limit << at_limit;
+    QTest::newRow("one beyond") << at_limit + "y" << at_limit + ellipsis;
+    const QString before_pair(display_line_length - 1, u'x');
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("a surrogate pair across the limit stays whole")
+        << before_pair + pair + "tail" << before_pair + ellipsis;
+    const QString before_tag(display_line_length - 3, u'x');
+    QTest::newRow("a tag across the limit goes whole")
+        << before_tag + "<font color=red>y</font>" << before_tag + ellipsis;
+    QTest::newRow("a tag closed before the limit stays") << before_tag + "<i>y" << before_tag + "<i>" + ellipsis;
+    QTest::newRow("a less-than sign that no bracket closes is text")
+        << before_tag + "2 < 3 and more" << before_tag + "2 <" + ellipsis;
+}
+
+void TestDisplayFormat::shortened()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shortened_for_display(text), shown);
 }
 
 QTEST_MAIN(TestDisplayFormat)
