@@ -1,6 +1,7 @@
 #pragma once
 
 #include "subtitle_entry.h"
+#include "text_replace.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -140,4 +141,7 @@ private:
     QPushButton *next_button = nullptr;
     QTextEdit *subtitle_editor = nullptr;
     QTextEdit *raw_editor = nullptr;
+    // The raw view's text as the program last set or read it: a keystroke in the entry editor compares the new
+    // text with it instead of reading the whole document back.
+    EditorTextMirror raw_view_text;
 };

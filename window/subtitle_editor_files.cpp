@@ -66,7 +66,7 @@ void SubtitleEditor::load_srt(const QString &path)
 
         // Both handlers are attached again before the catch below, so before any error box.
         const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});
-        raw_editor->setPlainText(read.text);
+        raw_view_text.set_plain_text(raw_editor, read.text);
         update_subtitle_display();
     } catch (const std::exception &e) {
         failure = message_of(e);

@@ -66,7 +66,7 @@ void SubtitleEditor::on_subtitle_edited()
 
     const DetachedChangeHandlers detached(*this, {raw_editor});
     try {
-        replace_plain_text(raw_editor, SRTParser::to_string(subtitles));
+        raw_view_text.replace(raw_editor, SRTParser::to_string(subtitles));
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error updating raw editor: ") + message_of(e));
     }
@@ -76,7 +76,7 @@ void SubtitleEditor::on_raw_edited()
 {
     const DetachedChangeHandlers detached(*this, {subtitle_editor});
     try {
-        QList<SubtitleEntry> parsed = SRTParser::parse(editor_text(raw_editor));
+        QList<SubtitleEntry> parsed = SRTParser::parse(raw_view_text.text(raw_editor));
         if (!parsed.isEmpty()) {
             subtitles = std::move(parsed);
             update_subtitle_display();

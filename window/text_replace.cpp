@@ -1,10 +1,134 @@
 #include "text_replace.h"
 
+#include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// How many line edits the diff looks for before it settles for one span: it costs about this many passes over the
+// lines between the first and the last difference.
+constexpr qsizetype max_line_edits = 48;
+
+struct Line
+{
+    QStringView text; // with its LF, if it has one
+    size_t hash;
+};
+
+std::vector<Line> lines_of(QStringView text)
+{
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        const QStringView line = text.sliced(start, end - start);
+        lines.push_back({line, qHash(line)});
+        start = end;
+    }
+    return lines;
+}
+
+bool same(const Line &a, const Line &b)
+{
+    return a.hash == b.hash && a.text == b.text;
+}
+
+// Common prefix and suffix of two texts, neither ending inside a surrogate pair.
+void common_ends(QStringView a, QStringView b, qsizetype &prefix, qsizetype &suffix)
+{
+    const qsizetype limit = std::min(a.size(), b.size());
+    prefix = 0;
+    while (prefix < limit && a[prefix] == b[prefix])
+        ++prefix;
+    if (prefix > 0 && a[prefix - 1].isHighSurrogate())
+        --prefix;
+    suffix = 0;
+    while (suffix < limit - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && a[a.size() - suffix].isLowSurrogate())
+        --suffix;
+}
+
+// Myers' shortest edit script over lines, as runs of removed and inserted lines; false when it needs more than
+// max_line_edits edits.
+struct LineRun
+{
+    qsizetype old_line, old_count, new_line, new_count;
+};
+
+bool line_edits(const std::vector<Line> &a, const std::vector<Line> &b, std::vector<LineRun> &runs)
+{
+    const qsizetype n = qsizetype(a.size()), m = qsizetype(b.size());
+    const qsizetype offset = max_line_edits + 1;
+    std::vector<qsizetype> v(size_t(2 * offset + 1), 0);
+    std::vector<std::vector<qsizetype>> trace;
+    qsizetype found = -1;
+    for (qsizetype d = 0; d <= max_line_edits && found < 0; ++d) {
+        trace.push_back(v);
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = (k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)]))
+                              ? v[size_t(offset + k + 1)]
+                              : v[size_t(offset + k - 1)] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && same(a[size_t(x)], b[size_t(y)])) {
+                ++x;
+                ++y;
+            }
+            v[size_t(offset + k)] = x;
+            if (x >= n && y >= m) {
+                found = d;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        return false;
+
+    // Walk back from the end, one edit per step, and gather consecutive edits into runs.
+    std::vector<LineRun> reversed;
+    qsizetype x = n, y = m;
+    for (qsizetype d = found; d > 0; --d) {
+        const std::vector<qsizetype> &pv = trace[size_t(d)];
+        const qsizetype k = x - y;
+        const bool down = k == -d || (k != d && pv[size_t(offset + k - 1)] < pv[size_t(offset + k + 1)]);
+        const qsizetype prev_k = down ? k + 1 : k - 1;
+        const qsizetype prev_x = pv[size_t(offset + prev_k)];
+        const qsizetype prev_y = prev_x - prev_k;
+        while (x > prev_x + (down ? 0 : 1) && y > prev_y + (down ? 1 : 0)) {
+            --x;
+            --y;
+        }
+        // One edit: an inserted line of b (down) or a removed line of a.
+        LineRun edit = down ? LineRun{x, 0, prev_y, 1} : LineRun{prev_x, 1, y, 0};
+        if (!reversed.empty()) {
+            LineRun &last = reversed.back();
+            if (edit.old_line + edit.old_count == last.old_line && edit.new_line + edit.new_count == last.new_line) {
+                last = {edit.old_line, edit.old_count + last.old_count, edit.new_line, edit.new_count + last.new_count};
+                x = prev_x;
+                y = prev_y;
+                continue;
+            }
+        }
+        reversed.push_back(edit);
+        x = prev_x;
+        y = prev_y;
+    }
+    runs.assign(reversed.rbegin(), reversed.rend());
+    return true;
+}
+
+qsizetype offset_of(const std::vector<Line> &lines, QStringView text, qsizetype line)
+{
+    return line < qsizetype(lines.size()) ? lines[size_t(line)].text.data() - text.data() : text.size();
+}
+
+} // namespace
 
 QString editor_text(const QTextEdit *editor)
 {
@@ -13,29 +137,114 @@ QString editor_text(const QTextEdit *editor)
     return text;
 }
 
-void replace_plain_text(QTextEdit *editor, const QString &text)
+QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetype max_spans)
+{
+    qsizetype prefix = 0, suffix = 0;
+    common_ends(old_text, text, prefix, suffix);
+    if (prefix == old_text.size() && prefix == text.size())
+        return {};
+    const TextSpan whole{prefix, old_text.size() - suffix - prefix, prefix, text.size() - suffix - prefix};
+
+    // The lines between the first and the last difference, cut at the line starts around them.
+    qsizetype start = prefix;
+    while (start > 0 && old_text[start - 1] != u'\n')
+        --start;
+    // Both ends lie in the common suffix, so they move on together to the end of their line.
+    qsizetype old_end = old_text.size() - suffix, new_end = text.size() - suffix;
+    while (old_end < old_text.size() && (old_end == 0 || old_text[old_end - 1] != u'\n')) {
+        ++old_end;
+        ++new_end;
+    }
+    const QStringView old_middle = old_text.sliced(start, old_end - start);
+    const QStringView new_middle = text.sliced(start, new_end - start);
+    const std::vector<Line> old_lines = lines_of(old_middle);
+    const std::vector<Line> new_lines = lines_of(new_middle);
+    std::vector<LineRun> runs;
+    if (!line_edits(old_lines, new_lines, runs) || qsizetype(runs.size()) > max_spans || runs.size() <= 1)
+        return {whole};
+
+    QList<TextSpan> spans;
+    for (const LineRun &run : runs) {
+        const qsizetype old_from = offset_of(old_lines, old_middle, run.old_line);
+        const qsizetype old_to = offset_of(old_lines, old_middle, run.old_line + run.old_count);
+        const qsizetype new_from = offset_of(new_lines, new_middle, run.new_line);
+        const qsizetype new_to = offset_of(new_lines, new_middle, run.new_line + run.new_count);
+        qsizetype p = 0, s = 0;
+        common_ends(old_middle.sliced(old_from, old_to - old_from), new_middle.sliced(new_from, new_to - new_from), p,
+                    s);
+        spans.append(
+            {start + old_from + p, old_to - old_from - p - s, start + new_from + p, new_to - new_from - p - s});
+    }
+    return spans;
+}
+
+void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text)
 {
     // Positions in the document are the UTF-16 offsets of editor_text: a block break is one position and one LF.
-    const QString old_text = editor_text(editor);
-    const qsizetype limit = std::min(old_text.size(), text.size());
-
-    qsizetype prefix = 0;
-    while (prefix < limit && old_text[prefix] == text[prefix])
-        ++prefix;
-    if (prefix > 0 && old_text[prefix - 1].isHighSurrogate())
-        --prefix;
-
-    qsizetype suffix = 0;
-    while (suffix < limit - prefix && old_text[old_text.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
-    if (suffix > 0 && old_text[old_text.size() - suffix].isLowSurrogate())
-        --suffix;
-
-    if (prefix < old_text.size() || prefix < text.size()) {
+    // The spans go in from the last, so that the positions of those before stay as they were.
+    const QList<TextSpan> spans = differing_spans(old_text, text);
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
         QTextCursor cursor(editor->document());
-        cursor.setPosition(int(prefix));
-        cursor.setPosition(int(old_text.size() - suffix), QTextCursor::KeepAnchor);
-        cursor.insertText(text.mid(prefix, text.size() - suffix - prefix));
+        cursor.setPosition(int(it->old_position));
+        cursor.setPosition(int(it->old_position + it->old_length), QTextCursor::KeepAnchor);
+        cursor.insertText(text.mid(it->new_position, it->new_length));
     }
     editor->document()->clearUndoRedoStacks();
+}
+
+void replace_plain_text(QTextEdit *editor, const QString &text)
+{
+    replace_plain_text(editor, editor_text(editor), text);
+}
+
+namespace {
+
+// Characters that QTextDocument turns into block breaks: a text holding one reads back as another text.
+bool reads_back_as_set(const QString &text)
+{
+    return !std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QChar::ParagraphSeparator || c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    });
+}
+
+} // namespace
+
+bool EditorTextMirror::current(const QTextDocument *document) const
+{
+    return document == taken_from && document->revision() == revision && document->characterCount() == characters;
+}
+
+const QString &EditorTextMirror::text(const QTextEdit *editor)
+{
+    if (!current(editor->document()))
+        take(editor, editor_text(editor));
+    return mirrored;
+}
+
+void EditorTextMirror::take(const QTextEdit *editor, QString text)
+{
+    mirrored = std::move(text);
+    taken_from = editor->document();
+    revision = taken_from->revision();
+    characters = taken_from->characterCount();
+}
+
+void EditorTextMirror::set_plain_text(QTextEdit *editor, const QString &text)
+{
+    editor->setPlainText(text);
+    after_setting(editor, text);
+}
+
+void EditorTextMirror::replace(QTextEdit *editor, const QString &text)
+{
+    replace_plain_text(editor, this->text(editor), text);
+    after_setting(editor, text);
+}
+
+void EditorTextMirror::after_setting(const QTextEdit *editor, const QString &text)
+{
+    if (reads_back_as_set(text))
+        take(editor, text);
+    else
+        taken_from = nullptr;
 }
