@@ -65,7 +65,9 @@ void sync_display()
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-// Sees every event the application delivers, so that the loop can tell when the process has gone quiet.
+// Sees every event the application delivers, so that the loop can tell when the process has gone quiet and how
+// long the longest wait between two events was: with a timer due every millisecond, that is how long an input
+// event arriving at the worst moment would have waited.
 class EventWatch : public QObject
 {
 public:
@@ -74,13 +76,17 @@ public:
 
     QObject *ignored = nullptr;
     int delivered = 0;
+    double last_event = now_ms();
+    double longest_wait = 0;
 
 protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
+    bool eventFilter(QObject *receiver, QEvent *) override
     {
+        const double now = now_ms();
+        longest_wait = std::max(longest_wait, now - last_event);
+        last_event = now;
         if (receiver != ignored)
             ++delivered;
-        (void)event;
         return false;
     }
 };
@@ -88,9 +94,19 @@ protected:
 // Runs the event loop until no event has been delivered for quiet_ms (longer than the 10 ms step of Qt's lazy
 // text layout, so that a layout still in progress counts as busy), or until limit_ms have passed. Returns the
 // time at which the last busy pass of the loop ended, after a round trip to the X server.
-double run_until_idle(double limit_ms = 120'000, double quiet_ms = 40)
+double run_until_idle(double limit_ms = 120'000, double *longest_wait = nullptr, double quiet_ms = 40)
 {
     EventWatch watch;
+    struct Report
+    {
+        EventWatch &watch;
+        double *longest;
+        ~Report()
+        {
+            if (longest)
+                *longest = watch.longest_wait;
+        }
+    } report{watch, longest_wait};
     QTimer wake;
     watch.ignored = &wake;
     wake.start(1);
@@ -359,38 +375,47 @@ QJsonObject measure_document(int count, const QString &dir)
         result["entry_keystroke_floor"] = keystrokes(bare.get(), runs).json();
     }
 
-    // Switch to the Raw SRT tab: to its first screen and to idle, once per fresh load.
+    // Switch to the Raw SRT tab: to its first screen and to idle, each time in a fresh window that has just opened
+    // the file, so that the raw view is shown for the first time.
     {
-        Stats first_screen, to_idle;
+        Stats first_screen, to_idle, longest_wait;
         const int switches = count >= 100'000 ? 1 : 3;
         for (int i = 0; i < switches; ++i) {
-            w.load(path);
-            w.tabs->setCurrentIndex(0);
-            run_until_idle();
-            PaintWatch painted(w.raw->viewport());
+            Window fresh;
+            fresh.load(path);
+            PaintWatch painted(fresh.raw->viewport());
             const double start = now_ms();
-            w.click_tab(1);
-            const double idle = run_until_idle(count >= 100'000 ? 60'000 : 120'000);
+            fresh.click_tab(1);
+            double longest = 0;
+            const double idle = run_until_idle(count >= 100'000 ? 60'000 : 120'000, &longest);
             first_screen.add(painted.painted_at - start);
             to_idle.add(idle < 0 ? -1 : idle - start);
+            longest_wait.add(longest);
             if (idle < 0)
                 result["raw_switch_timed_out_ms"] = 60'000;
         }
         result["raw_switch_first_screen"] = first_screen.json();
         result["raw_switch_idle"] = to_idle.json();
+        result["raw_switch_longest_wait"] = longest_wait.json();
     }
+    w.load(path);
+    w.click_tab(1);
+    run_until_idle();
     {
         // Floor: a bare QTextEdit, hidden while it takes the text, then shown.
-        Stats first_screen, to_idle;
+        Stats first_screen, to_idle, longest_wait;
         auto bare = bare_editor_like(w.raw, srt::read_srt_file(path).text);
         PaintWatch painted(bare->viewport());
         const double start = now_ms();
         bare->show();
-        const double idle = run_until_idle(60'000);
+        double longest = 0;
+        const double idle = run_until_idle(60'000, &longest);
         first_screen.add(painted.painted_at - start);
         to_idle.add(idle < 0 ? -1 : idle - start);
+        longest_wait.add(longest);
         result["raw_switch_first_screen_floor"] = first_screen.json();
         result["raw_switch_idle_floor"] = to_idle.json();
+        result["raw_switch_longest_wait_floor"] = longest_wait.json();
     }
 
     // Keystroke in the visible raw view, its layout settled first.
