@@ -1,6 +1,7 @@
 #include "subtitle_editor.h"
 
 #include "app_icon.h"
+#include "layout_request_filter.h"
 #include "styles.h"
 #include "video_widget.h"
 
@@ -74,6 +75,7 @@ void SubtitleEditor::setup_ui()
     auto *central_layout = new QVBoxLayout(central_widget);
 
     tab_widget = named(new QTabWidget, "tab_widget");
+    new LayoutRequestFilter(tab_widget);
     central_layout->addWidget(tab_widget);
 
     setup_main_tab();
