@@ -156,7 +156,7 @@ def window_rows(figures, targets, memory_path):
     if figures.window:
         rows += [
             time_row(figures, targets, "`load_srt`, then one pass of the event loop", "load_srt", [(10000, 0.150)]),
-            time_row(figures, targets, "keystroke in the entry editor", "entry_editor_keystroke",
+            time_row(figures, targets, "keystroke in the entry editor, handler only", "entry_editor_keystroke",
                      [(1500, 0.002), (10000, 0.010)]),
             time_row(figures, targets, "whole `to_string` + `setPlainText` of the raw view", "raw_view_set_plain_text"),
         ]
@@ -169,7 +169,7 @@ def window_rows(figures, targets, memory_path):
                     + ["≥ 8 ×", targets.check("keystroke vs whole rewrite", met,
                                                ", ".join(f"{r:.1f} ×" for r in ratios if r))])
         rows += [
-            time_row(figures, targets, "keystroke in the raw view", "raw_view_keystroke", [(10000, 0.010)]),
+            time_row(figures, targets, "keystroke in the raw view, handler only (hidden)", "raw_view_keystroke", [(10000, 0.010)]),
             time_row(figures, targets, "tick, same entry (found last in the list)", "tick_same_entry",
                      [(10000, 50e-6)]),
             time_row(figures, targets,
@@ -229,6 +229,105 @@ def print_peers(figures, targets, peers_path):
         print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
 
 
+def print_end_to_end(path, targets):
+    """The window end to end on an X server: each action timed until the process is idle again, beside its floor
+    from the same run, with the median and the fastest run."""
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    documents = data.get("documents", {})
+
+    def stats(n, name):
+        return documents.get(str(n), {}).get(name)
+
+    def ms(value):
+        return f"{value:,.1f} ms" if value < 1000 else f"{value / 1000:,.2f} s"
+
+    rows = []
+
+    def add(label, name, floor=None, limits=None, floor_limit=None):
+        """One row per document size; limits maps a size to the target in ms, floor_limit to a multiple of the
+        floor."""
+        first = True
+        for n in SIZES:
+            s = stats(n, name)
+            if not s:
+                continue
+            f = stats(n, floor) if floor else None
+            ratio = s["median_ms"] / f["median_ms"] if f and f["median_ms"] > 0 else None
+            target, verdict = "", ""
+            if limits and n in limits:
+                target = f"≤ {limits[n]:,} ms"
+                verdict = targets.check(f"{label} at {n:,}", s["median_ms"] <= limits[n], ms(s["median_ms"]))
+            elif floor_limit and n in floor_limit and ratio is not None:
+                target = f"≤ {floor_limit[n]} × floor"
+                verdict = targets.check(f"{label} at {n:,}", ratio <= floor_limit[n], f"{ratio:.2f} ×")
+            rows.append([label if first else "", f"{n:,}",
+                         ms(s["median_ms"]), ms(s["min_ms"]), ms(f["median_ms"]) if f else "",
+                         f"{ratio:,.2f} ×" if ratio is not None else "", target, verdict])
+            first = False
+
+    entry_limits = {1500: 8, 10000: 16, 100000: 60}
+    add("keystroke in the entry editor (Raw SRT tab never shown)", "entry_keystroke", "entry_keystroke_floor",
+        entry_limits)
+    add("keystroke in the entry editor, the raw view laid out (Raw SRT tab shown before)",
+        "entry_keystroke_after_raw", "entry_keystroke_floor", entry_limits)
+    add("first keystroke after opening an ordinary file (CR LF, empty last line)", "first_keystroke_ordinary",
+        "later_keystroke_ordinary", floor_limit={n: 3 for n in SIZES})
+    add("keystroke in the visible raw view", "raw_keystroke", "raw_keystroke_floor",
+        floor_limit={1500: 1.3, 10000: 1.3})
+    add("switch to the Raw SRT tab, to its first screen", "raw_switch_first_screen",
+        "raw_switch_first_screen_floor", {10000: 100, 100000: 100})
+    add("switch to the Raw SRT tab, to idle (layout done)", "raw_switch_idle", "raw_switch_idle_floor")
+    add("longest wait of an event during that layout", "raw_switch_longest_wait", "raw_switch_longest_wait_floor",
+        {n: 16 for n in SIZES})
+    add("open a file (`load_srt`), to idle", "open", "open_floor")
+
+    print("\nEnd to end on an X server (Xvfb, xcb), window shown: each action is timed from the key event, click or "
+          "call until the process is idle again (no event for 40 ms), repaint and a round trip to the X server "
+          "included. The floor, from the same run, is a bare `QTextEdit` of the same size, font and text taking the "
+          "same keystroke or being shown; for the first keystroke after opening, a later keystroke; for opening, "
+          "`setPlainText` of the file into a bare hidden `QTextEdit`:\n")
+    print(table(["action", "entries", "median", "fastest", "floor (median)", "÷ floor", "target", ""], rows))
+
+    checks = []
+    idle_10k, idle_100k = stats(10000, "raw_switch_idle"), stats(100000, "raw_switch_idle")
+    if idle_10k and idle_100k:
+        ratio = idle_100k["median_ms"] / idle_10k["median_ms"]
+        checks.append(f"raw view layout at 100,000 ÷ at 10,000: {ratio:.1f} × (target ≤ 15 ×: "
+                      f"{targets.check('raw view layout, 100,000 ÷ 10,000', ratio <= 15, f'{ratio:.1f} ×')})")
+    worst = max((stats(100000, k)["median_ms"], k) for k in
+                ("entry_keystroke", "entry_keystroke_after_raw", "raw_keystroke", "first_keystroke_ordinary")
+                if stats(100000, k))
+    checks.append(f"slowest keystroke at 100,000 entries: {ms(worst[0])} ({worst[1]}; target ≤ 300 ms: "
+                  f"{targets.check('every keystroke at 100,000', worst[0] <= 300, ms(worst[0]))})")
+
+    start = data.get("start")
+    if start:
+        def phase(kind, name):
+            return start.get(kind, {}).get(name, {})
+        start_rows = []
+        for kind, label in (("lyrandel", "Lyrandel: the program's entry, `SubtitleEditor`, `show`"),
+                            ("bare", "floor: a `QLabel` and a `QTextEdit` in a window"),
+                            ("media", "floor: `QMediaPlayer` + `QAudioOutput` + `QVideoWidget` alone"),
+                            ("bare+media", "floor: the bare window with the player and the video widget")):
+            cells = [label]
+            for name in ("application", "constructed", "first_frame", "idle"):
+                p = phase(kind, name)
+                cells.append(f"{ms(p['median_ms'])} ({ms(p['min_ms'])})" if p else "–")
+            start_rows.append(cells)
+        print("\nEmpty start, each in a process of its own, from the spawn; median (fastest) of "
+              f"{phase('lyrandel', 'idle').get('runs', '?')} starts:\n")
+        print(table(["process", "QApplication made", "window built", "first frame", "idle"], start_rows))
+        ours, floor = phase("lyrandel", "idle"), phase("bare+media", "idle")
+        if ours and floor:
+            ratio = ours["median_ms"] / floor["median_ms"]
+            checks.append(f"empty start to idle ÷ the bare window with Qt Multimedia: {ratio:.2f} × (target ≤ 1.2 ×: "
+                          f"{targets.check('empty start', ratio <= 1.2, f'{ratio:.2f} ×')})")
+    print("\n" + "; ".join(checks) + ".")
+    print("The handler-only rows of the first table time the change handler alone, offscreen; these time what a "
+          "person waits for.")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--codec", required=True)
@@ -236,6 +335,7 @@ def main():
     parser.add_argument("--memory")
     parser.add_argument("--peers")
     parser.add_argument("--source")
+    parser.add_argument("--end-to-end")
     args = parser.parse_args()
 
     figures = Figures(args.codec, args.window)
@@ -249,6 +349,8 @@ def main():
     print(table(HEADER, codec_rows(figures, targets) + window_rows(figures, targets, args.memory)))
     if args.peers:
         print_peers(figures, targets, args.peers)
+    if args.end_to_end:
+        print_end_to_end(args.end_to_end, targets)
 
     missed = [(label, figure) for label, met, figure in targets.results if not met]
     print("\nEvery figure is the fastest of several runs (Lyrandel: Google Benchmark repetitions); times are "
