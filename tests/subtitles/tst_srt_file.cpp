@@ -854,6 +854,8 @@ void TestSrtFile::real_files()
     const QString path = QStringLiteral(LYRANDEL_TEST_DATA "/corpus/") + name;
     QVERIFY(QFileInfo::exists(path));
     const srt::FileResult read = srt::read_srt_file(path);
+    if (outcome == Outcome::reads)
+        QVERIFY2(read.ok, qPrintable(read.error));
     if (outcome == Outcome::fails || !read.ok) {
         QVERIFY2(!read.ok, "expected the read to fail");
         QVERIFY2(read.error.startsWith(path), qPrintable(read.error));
