@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Throughput of the SRT codec and of the file rules, in bytes of the UTF-8 file.
 #include "bench_document.h"
 #include "bench_support.h"

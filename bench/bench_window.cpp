@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's hot paths: a load, a keystroke in either editor, a tracking tick, and the memory a large document
 // takes. Runs headless on the offscreen platform unless another one is asked for.
 #include "bench_document.h"

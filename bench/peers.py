@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Times the peer SRT tools on the benchmark documents; prints one JSON object.
 
 Run with Debian's /usr/bin/python3, which has python3-srt and python3-pysrt. Every figure is the fastest of several

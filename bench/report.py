@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Prints the table of one benchmark run: Lyrandel's figures, the targets they are held to, and the peers' figures
 beside Lyrandel's as ratios.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the benchmark documents as SRT files, so that other tools can be measured on the very same bytes.
 #include "bench_document.h"
 #include "srt_file.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Reference forms of the SRT rules, written plainly and apart from the library so that each checks the other, and the

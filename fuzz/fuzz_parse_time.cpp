@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parse_time of any string against the reference reader, and format_time of any qint64 read back.
 #include "checks.h"
 

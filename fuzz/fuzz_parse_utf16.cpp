@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parse of any UTF-16 text: lone surrogates, CRs, every white-space character, all of it.
 #include "checks.h"
 

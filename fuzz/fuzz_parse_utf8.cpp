@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // parse of text decoded from any bytes as UTF-8, the way text usually arrives.
 #include "checks.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // read_srt_file of any bytes: strict UTF-8 or a failure naming the first bad byte or the wide encoding the bytes look
 // like, line ends unified, then parse.
 #include "checks.h"

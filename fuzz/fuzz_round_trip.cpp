@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any entry list through to_string and parse, and through write_srt_file and read_srt_file: the writer's one layout,
 // clean entries back unchanged, files byte-exact, and a text that has no UTF-8 form failing without touching the file.
 #include "checks.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // One private folder per fuzzing process for the files a target writes, removed when the process ends.

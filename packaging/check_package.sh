@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package, unpacks it into a clean root and checks that the desktop finds everything where it
 # looks, that the installed desktop entry and metainfo validate, that the package declares what the player and the
 # buttons' symbols need, that lintian accepts it, and that the installed binary is hardened.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Build-time tool: writes the application icon's SVG document and PNG renderings of it, so that the installed icons
 // are drawn from the same text as the icon the running program shows.
 //

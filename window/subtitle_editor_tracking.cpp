@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "subtitle_editor.h"
 
 void SubtitleEditor::update_current_subtitle()

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "subtitle_entry.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads SRT files with Debian's python3-srt and prints, as one JSON object keyed by path, what it found in each:
 whether the bytes decode as UTF-8, whether python3-srt parses them, its entries, and the layout facts that decide
 whether Lyrandel's stricter reader must agree with it.

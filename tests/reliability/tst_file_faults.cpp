@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saves and loads that fail in the ways files fail in use. Every failing save must leave what was on disk byte for
 // byte as it was, and every failure must come back as a message that names the file. The tests run as root in CI,
 // so each failure is made in a way that also stops root.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files that Lyrandel saves read back the same in other programs (Debian's python3-srt, ffmpeg), and files that
 // python3-srt reads read the same in Lyrandel wherever both sets of rules say one thing.
 #include "file_support.h"

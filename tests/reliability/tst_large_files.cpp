@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files far larger or stranger in shape than subtitles usually are: each reads and parses whole, nothing lost.
 #include "entry_support.h"
 #include "file_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Faults met through the real window: saves that fail leave the file as it was and say so, loads of folders, vanished
 // paths, binary and outsized files end in the document or in the error box, and markup in an entry cannot stall the
 // display line. Each case reports how long it took and the process's peak memory so far.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Documents loaded into the window, edited there and saved with File > Save read back the same in python3-srt and
 // ffmpeg: the same entries, times and texts as the window's model.
 #include "generated_documents.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A document of 100,000 entries goes through the window whole: loaded, edited in both views and saved, nothing lost.
 #include "generated_documents.h"
 #include "peak_memory.h"
