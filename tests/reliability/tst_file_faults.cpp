@@ -4,6 +4,7 @@
 // Saves and loads that fail in the ways files fail in use. Every failing save must leave what was on disk byte for
 // byte as it was, and every failure must come back as a message that names the file. The tests run as root in CI,
 // so each failure is made in a way that also stops root.
+#include "child_process.h"
 #include "entry_support.h"
 #include "file_support.h"
 #include "srt_file.h"
@@ -50,38 +51,20 @@ struct ChildWrite
 // the limit fails with EFBIG instead of killing the process, so the save sees the failure part-way through.
 ChildWrite write_with_file_size_limit(const QString &path, const QString &text, rlim_t limit, QStringView line_end)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        qFatal("pipe: %s", std::strerror(errno));
-    const pid_t child = fork();
-    if (child < 0)
-        qFatal("fork: %s", std::strerror(errno));
-    if (child == 0) {
-        close(channel[0]);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit size_limit{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0)
-            _exit(2);
-        const srt::FileResult result = srt::write_srt_file(path, text, line_end);
-        const QByteArray report = (result.ok ? QByteArray("1") : QByteArray("0")) + result.error.toUtf8();
-        const bool sent = write(channel[1], report.constData(), size_t(report.size())) == report.size();
-        _exit(sent ? 0 : 3);
-    }
-    close(channel[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            report.append(buffer, n);
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.isEmpty())
-        return {false, QStringLiteral("<the child process failed, status %1>").arg(status)};
-    return {report.startsWith('1'), QString::fromUtf8(report.mid(1))};
+    const test_support::ChildRun run = test_support::run_in_child(
+        [&] {
+            const srt::FileResult result = srt::write_srt_file(path, text, line_end);
+            return (result.ok ? QByteArray("1") : QByteArray("0")) + result.error.toUtf8();
+        },
+        [limit] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit size_limit{limit, limit};
+            return setrlimit(RLIMIT_FSIZE, &size_limit) == 0;
+        },
+        120);
+    if (!run.exited || run.report.isEmpty())
+        return {false, QStringLiteral("<the child process failed: %1>").arg(QString::fromUtf8(run.report))};
+    return {run.report.startsWith('1'), QString::fromUtf8(run.report.mid(1))};
 }
 
 } // namespace

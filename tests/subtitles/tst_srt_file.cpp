@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "child_process.h"
 #include "entry_support.h"
 #include "file_support.h"
 #include "srt_file.h"
@@ -23,63 +24,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using test_support::become_ordinary_user;
+using test_support::ChildRun;
 using test_support::file_bytes;
+using test_support::run_in_child;
 
 // What reading a real file must give.
 enum class Outcome { reads, fails, either };
 Q_DECLARE_METATYPE(Outcome)
 
 namespace {
-
-// What a child process reported before it ended, and how it ended.
-struct ChildRun
-{
-    bool exited = false; // by _exit, neither killed nor stopped by the alarm
-    QByteArray report;
-};
-
-// Runs work in a child process that the alarm kills after seconds, so that a read that would wait for ever, or
-// exhaust the memory, ends the child and not the test. before runs first, in the child only (limits, a user).
-ChildRun run_in_child(const std::function<QByteArray()> &work, const std::function<bool()> &before = {},
-                      unsigned seconds = 20)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        qFatal("pipe: %s", std::strerror(errno));
-    const pid_t child = fork();
-    if (child < 0)
-        qFatal("fork: %s", std::strerror(errno));
-    if (child == 0) {
-        close(channel[0]);
-        alarm(seconds);
-        if (before && !before())
-            _exit(2);
-        const QByteArray report = work();
-        const bool sent = write(channel[1], report.constData(), size_t(report.size())) == report.size();
-        _exit(sent ? 0 : 3);
-    }
-    close(channel[1]);
-    ChildRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            run.report.append(buffer, n);
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!run.exited)
-        run.report += QByteArray("<child ended with status ") + QByteArray::number(status) + '>';
-    return run;
-}
-
-bool become_ordinary_user()
-{
-    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
-}
 
 QByteArray report_of(const srt::FileResult &result)
 {
