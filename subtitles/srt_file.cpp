@@ -246,6 +246,30 @@ qint64 read_up_to(QFile &file, char *into, qint64 size)
     return got;
 }
 
+// The first piece tells a file in another encoding: a byte-order mark of UTF-16 or UTF-32, or mark-less text of
+// those whose NULs give it away. bad is the piece's first invalid byte, or -1.
+std::optional<QString> foreign_encoding(const QString &path, QByteArrayView bytes, qsizetype bad)
+{
+    const QString marked = encoding_from_bom(bytes);
+    if (!marked.isEmpty())
+        return QStringLiteral("%1 is %2 encoded; only UTF-8 is read").arg(path, marked);
+    const QByteArrayView sample = bytes.first(qMin(bytes.size(), encoding_sample));
+    const QString unmarked = bad < 0 || bad >= sample.size() ? encoding_from_nuls(sample) : QString();
+    if (!unmarked.isEmpty())
+        return QStringLiteral("%1 looks %2 encoded; only UTF-8 is read").arg(path, unmarked);
+    return std::nullopt;
+}
+
+// The failure of an invalid byte at bad of the piece that starts at offset, after the text decoded before it.
+FileResult invalid_utf8(const QString &path, QStringView decoded, QByteArrayView bytes, qint64 offset, qsizetype bad)
+{
+    LineCount lines;
+    lines.add(decoded);
+    lines.add(bytes.first(bad));
+    return failure(
+        QStringLiteral("%1: not valid UTF-8 at byte %2 (line %3)").arg(path).arg(offset + bad).arg(lines.line()));
+}
+
 FileResult read_checked(const QString &path)
 {
     if (const std::optional<QString> refused = not_a_file(path))
@@ -276,28 +300,16 @@ FileResult read_checked(const QString &path)
         qsizetype bad = first_invalid_utf8(bytes);
         qsizetype skip = 0;
         if (offset == 0) {
-            const QString marked = encoding_from_bom(bytes);
-            if (!marked.isEmpty())
-                return failure(QStringLiteral("%1 is %2 encoded; only UTF-8 is read").arg(path, marked));
-            const QByteArrayView sample = bytes.first(qMin(bytes.size(), encoding_sample));
-            const QString unmarked = bad < 0 || bad >= sample.size() ? encoding_from_nuls(sample) : QString();
-            if (!unmarked.isEmpty())
-                return failure(QStringLiteral("%1 looks %2 encoded; only UTF-8 is read").arg(path, unmarked));
+            if (const std::optional<QString> foreign = foreign_encoding(path, bytes, bad))
+                return failure(*foreign);
             // A byte-order mark would otherwise make the first block's number line unreadable.
             if (bytes.startsWith("\xEF\xBB\xBF"))
                 skip = 3;
         }
         // A sequence cut off by the end of a piece may go on in the next one.
         const bool cut_off = bad >= 0 && !at_end && bytes.size() - bad < 4;
-        if (bad >= 0 && !cut_off) {
-            LineCount lines;
-            lines.add(QStringView(text).first(decoded));
-            lines.add(bytes.first(bad));
-            return failure(QStringLiteral("%1: not valid UTF-8 at byte %2 (line %3)")
-                               .arg(path)
-                               .arg(offset + bad)
-                               .arg(lines.line()));
-        }
+        if (bad >= 0 && !cut_off)
+            return invalid_utf8(path, QStringView(text).first(decoded), bytes, offset, bad);
         const qsizetype valid = bad >= 0 ? bad : bytes.size();
 
         // A code unit takes at least one byte, so the file's size is enough unless the file grows meanwhile. Made to
