@@ -664,7 +664,7 @@ void TestSrtFile::copy_preserving_of_read_only_file_as_ordinary_user()
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (!become_ordinary_user())
             _exit(2);
         _exit(srt::copy_file_preserving(source, target).ok ? 0 : 1);
     }

@@ -11,8 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace test_support {
 
@@ -61,10 +65,21 @@ inline ChildRun run_in_child(const std::function<QByteArray()> &work, const std:
     return run;
 }
 
-// Root may write anywhere, so a failure that permissions make is provoked as the unprivileged uid 65534.
+// Root may write anywhere, so a failure that permissions make is provoked as the unprivileged uid 65534, without
+// root's supplementary groups. Whatever the process needs afterwards must already be in memory or lie where that user
+// may read it: the checkout, and with it the build folder, may be in a folder only root may enter. Giving up root
+// also leaves the process undumpable, which hands its own /proc files to root; the sanitizers read them to print a
+// report's stack, so it is made dumpable again, as an ordinary user's process is.
 inline bool become_ordinary_user()
 {
-    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+    if (geteuid() != 0)
+        return true;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        return false;
+#if defined(__linux__)
+    prctl(PR_SET_DUMPABLE, 1);
+#endif
+    return true;
 }
 
 } // namespace test_support

@@ -4,6 +4,7 @@
 // File commands where the system refuses an ordinary user what it grants root. Started as root, as CI starts it, the
 // tests run in a child process of uid 65534 that the test process waits for; started by anyone else, they run as
 // that user.
+#include "child_process.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
                 return 1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
         }
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
+        if (!test_support::become_ordinary_user()) {
             std::perror("becoming uid 65534");
             _exit(1);
         }
