@@ -25,6 +25,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class QTextDocument;
 class QTextEdit;
 class QTimer;
 class VideoWidget;
@@ -94,6 +95,8 @@ private:
     void open_video();
     void open_srt();
     void load_srt(const QString &path);
+    // Puts document, which holds text, into the raw view in place of the one it had, as setPlainText would.
+    void set_raw_document(std::unique_ptr<QTextDocument> document, const QString &text);
     void save_srt();
     void save_srt_as();
 

@@ -3,13 +3,17 @@
 
 #include "subtitle_editor.h"
 
+#include "background_load.h"
 #include "busy_cursor.h"
+#include "layout_pacer.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -54,22 +58,24 @@ void SubtitleEditor::load_srt(const QString &path)
     if (!backup.path.isEmpty())
         print_line(QStringLiteral("Backup created: ") + backup.path);
 
-    const srt::FileResult read = srt::read_srt_file(path);
-    if (!read.ok) {
-        fail(read.error);
+    std::optional<LoadedFile> loaded = load_in_background(this, path, raw_editor->font());
+    if (!loaded)
+        return;
+    if (!loaded->read.ok) {
+        fail(loaded->read.error);
         return;
     }
 
     std::optional<QString> failure;
     try {
-        subtitles = SRTParser::parse(read.text);
+        subtitles = std::move(loaded->entries);
         srt_file_path = path;
         current_subtitle_index = 0;
         announced_subtitle_index.reset();
 
         // Both handlers are attached again before the catch below, so before any error box.
         const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});
-        raw_view_text.set_plain_text(raw_editor, read.text);
+        set_raw_document(std::move(loaded->document), loaded->read.text);
         update_subtitle_display();
     } catch (const std::exception &e) {
         failure = message_of(e);
@@ -80,6 +86,32 @@ void SubtitleEditor::load_srt(const QString &path)
     }
 
     setWindowTitle(QStringLiteral("Lyrandel - ") + QFileInfo(path).fileName());
+}
+
+void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, const QString &text)
+{
+    QTextDocument *old = raw_editor->document();
+    // The old text goes first, as with setPlainText, which also tells a screen reader that it went.
+    old->clear();
+    // The editor's first document belongs to the editor's own machinery, which deletes it on the change.
+    const bool old_is_ours = old->parent() == raw_editor;
+    document->setParent(raw_editor);
+    raw_view_text.set_document(raw_editor, document.release(), text);
+    if (old_is_ours)
+        delete old;
+    // The pacer follows the layout of the document it was made for.
+    for (QObject *child : raw_editor->children()) {
+        if (auto *pacer = dynamic_cast<LayoutPacer *>(child))
+            delete pacer;
+    }
+    new LayoutPacer(raw_editor);
+#if QT_CONFIG(accessibility)
+    // A new document comes without the report of its text that setPlainText would make.
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent event(raw_editor, 0, text);
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
 }
 
 void SubtitleEditor::save_srt()

@@ -238,6 +238,12 @@ void EditorTextMirror::set_plain_text(QTextEdit *editor, const QString &text)
     after_setting(editor, text);
 }
 
+void EditorTextMirror::set_document(QTextEdit *editor, QTextDocument *document, const QString &text)
+{
+    editor->setDocument(document);
+    after_setting(editor, text);
+}
+
 void EditorTextMirror::replace(QTextEdit *editor, const QString &text)
 {
     replace_plain_text(editor, this->text(editor), text);

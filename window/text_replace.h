@@ -49,7 +49,9 @@ class EditorTextMirror
 public:
     const QString &text(const QTextEdit *editor);
     void set_plain_text(QTextEdit *editor, const QString &text); // QTextEdit::setPlainText
-    void replace(QTextEdit *editor, const QString &text);        // replace_plain_text from the mirrored text
+    // QTextEdit::setDocument, of a document that holds text
+    void set_document(QTextEdit *editor, QTextDocument *document, const QString &text);
+    void replace(QTextEdit *editor, const QString &text); // replace_plain_text from the mirrored text
 
 private:
     bool current(const QTextDocument *document) const;

@@ -1,0 +1,220 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A large file opens while the window goes on repainting, with its progress shown and a Cancel that ends the load.
+#include "srt_parser.h"
+#include "window_test_support.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+namespace {
+
+// Large enough that reading it and filling the raw view take well over half a second on any machine.
+constexpr int big_entry_count = 200'000;
+
+QByteArray big_file()
+{
+    QList<SubtitleEntry> entries;
+    for (int i = 1; i <= big_entry_count; ++i)
+        entries.append(SubtitleEntry(i, i * 2000, i * 2000 + 1500,
+                                     QStringLiteral("Entry %1, déjà vu\nsecond line of entry %1").arg(i)));
+    return SRTParser::to_string(entries).toUtf8();
+}
+
+// Counts paint events of one widget.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// What the window showed while a load ran, sampled from its event loop as a user would see it.
+struct DuringLoad
+{
+    bool dialog_shown = false;
+    QString title;
+    QString label;
+    QList<int> values;     // each value the progress bar showed, in order, repeats dropped
+    int dialog_paints = 0; // of the progress dialog
+    int window_paints = 0; // of the display line, asked for a repaint at each sample
+    QString typed_into;    // the entry editor's text after a key was typed into it during the load
+};
+
+class LoadWatch : public QObject
+{
+public:
+    LoadWatch(SubtitleEditor &watched, DuringLoad &seen, bool cancel) : window(watched), during(seen)
+    {
+        display = window.findChild<QLabel *>(QStringLiteral("subtitle_display"));
+        display->installEventFilter(&display_paints);
+        sampler.setInterval(20);
+        connect(&sampler, &QTimer::timeout, this, [this, cancel] { sample(cancel); });
+        sampler.start();
+    }
+    ~LoadWatch() override
+    {
+        during.window_paints = display_paints.paints;
+        during.dialog_paints = dialog_paints.paints;
+    }
+
+private:
+    void sample(bool cancel)
+    {
+        auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("load_progress"));
+        display->update();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!during.dialog_shown) {
+            during.dialog_shown = true;
+            during.title = dialog->windowTitle();
+            during.label = dialog->labelText();
+            dialog->installEventFilter(&dialog_paints);
+            QTextEdit *editor = subtitle_editor(window);
+            QTest::keyClick(editor, Qt::Key_Z);
+            during.typed_into = editor->toPlainText();
+        }
+        if (during.values.isEmpty() || during.values.back() != dialog->value())
+            during.values.append(dialog->value());
+        if (cancel && during.values.size() >= 2) {
+            sampler.stop();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        }
+    }
+
+    SubtitleEditor &window;
+    DuringLoad &during;
+    QLabel *display = nullptr;
+    PaintCount display_paints;
+    PaintCount dialog_paints;
+    QTimer sampler;
+};
+
+} // namespace
+
+class TestBackgroundLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void big_file_shows_progress();
+    void cancel_leaves_window_as_it_was();
+    void small_file_shows_nothing();
+
+private:
+    QTemporaryDir dir;
+    QByteArray big;
+};
+
+void TestBackgroundLoad::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    big = big_file();
+    QVERIFY(write_file(dir.filePath("big.srt"), big));
+}
+
+void TestBackgroundLoad::big_file_shows_progress()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+
+    DuringLoad during;
+    {
+        const LoadWatch watch(window, during, false);
+        QVERIFY(open_srt(window, dir.filePath("big.srt")));
+    }
+
+    QVERIFY(during.dialog_shown);
+    QCOMPARE(during.title, QStringLiteral("Lyrandel"));
+    QCOMPARE(during.label, QStringLiteral("Opening big.srt\u2026"));
+    // The bar moved on while the text went into the raw view, and both the dialog and the window repainted.
+    QVERIFY2(during.values.size() >= 2, qPrintable(QString::number(during.values.size())));
+    QVERIFY(std::is_sorted(during.values.begin(), during.values.end()));
+    QVERIFY2(during.dialog_paints >= 2, qPrintable(QString::number(during.dialog_paints)));
+    QVERIFY2(during.window_paints >= 2, qPrintable(QString::number(during.window_paints)));
+    // A key typed during the load reached nothing: the old document's entry stayed as it was.
+    QCOMPARE(during.typed_into, QStringLiteral("Hello\nworld"));
+
+    QCOMPARE(window.findChild<QProgressDialog *>(QStringLiteral("load_progress")), nullptr);
+    QCOMPARE(Probe::subtitles(window).size(), big_entry_count);
+    QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(big));
+    QCOMPARE(raw_editor(window)->font(), raw_editor(window)->document()->defaultFont());
+    QCOMPARE(subtitle_editor(window)->toPlainText(), QStringLiteral("Entry 1, déjà vu\nsecond line of entry 1"));
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("1 / 200000"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - big.srt"));
+    QVERIFY(!raw_editor(window)->document()->isUndoAvailable());
+    QVERIFY(handlers_attached_once(window));
+
+    // Both views go on working on the new document.
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), "!");
+    QCOMPARE(Probe::subtitles(window).at(0).text, QStringLiteral("Entry 1, déjà vu\nsecond line of entry 1!"));
+    QVERIFY(raw_editor(window)->toPlainText().startsWith(
+        QStringLiteral("1\n00:00:02,000 --> 00:00:03,500\nEntry 1, déjà vu\nsecond line of entry 1!\n\n2\n")));
+}
+
+void TestBackgroundLoad::cancel_leaves_window_as_it_was()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    click_button(window, "next_button");
+    const QList<SubtitleEntry> before = Probe::subtitles(window);
+
+    DuringLoad during;
+    {
+        const LoadWatch watch(window, during, true);
+        QVERIFY(open_srt(window, dir.filePath("big.srt")));
+    }
+
+    QVERIFY(during.dialog_shown);
+    QCOMPARE(window.findChild<QProgressDialog *>(QStringLiteral("load_progress")), nullptr);
+    QCOMPARE(Probe::subtitles(window), before);
+    QCOMPARE(Probe::current_subtitle_index(window), 1);
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("three.srt"));
+    QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(three_entries));
+    QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(handlers_attached_once(window));
+    // The backup was made before the read began, as for any load.
+    QCOMPARE(file_bytes(dir.filePath("big.bak.srt")), big);
+
+    // The same file opens when asked again.
+    QVERIFY(open_srt(window, dir.filePath("big.srt")));
+    QCOMPARE(Probe::subtitles(window).size(), big_entry_count);
+}
+
+void TestBackgroundLoad::small_file_shows_nothing()
+{
+    SubtitleEditor window;
+    window.show();
+    DuringLoad during;
+    {
+        const LoadWatch watch(window, during, false);
+        QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    }
+    QVERIFY(!during.dialog_shown);
+    QCOMPARE(window.findChild<QProgressDialog *>(), nullptr);
+    QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(three_entries));
+}
+
+QTEST_MAIN(TestBackgroundLoad)
+#include "tst_background_load.moc"

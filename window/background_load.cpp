@@ -1,0 +1,168 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "background_load.h"
+
+#include "srt_parser.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <limits>
+
+namespace {
+
+// A load that ends this soon runs without the event loop, as any short command does.
+constexpr int quiet_wait_ms = 50;
+// How often the progress shown is brought up to date: a repaint at least every 100 ms.
+constexpr int progress_interval_ms = 100;
+// The document is filled in pieces of about this many characters, so that a Cancel is heard between two.
+constexpr qsizetype piece_length = 256 * 1024;
+
+// The state the worker and the GUI thread share.
+struct Work
+{
+    QString path;
+    QFont font;
+    std::atomic<qint64> filled{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancelled{false};
+    LoadedFile result;
+    QThread *gui_thread = nullptr;
+};
+
+// Where a piece that starts at from ends: after a line end where there is one, never inside a surrogate pair.
+qsizetype piece_end(const QString &text, qsizetype from)
+{
+    qsizetype end = qMin(text.size(), from + piece_length);
+    if (end == text.size())
+        return end;
+    const qsizetype line_end = text.lastIndexOf(u'\n', end - 1);
+    if (line_end >= from)
+        return line_end + 1;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return end;
+}
+
+void run(Work &work)
+{
+    work.result.read = srt::read_srt_file(work.path);
+    const QString &text = work.result.read.text;
+    if (!work.result.read.ok || work.cancelled)
+        return;
+    work.total = text.size();
+    work.result.entries = SRTParser::parse(text);
+
+    // Filled as QTextEdit::setPlainText fills its own: one edit, no undo history, not modified.
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(work.font);
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    for (qsizetype from = 0; from < text.size() && !work.cancelled;) {
+        const qsizetype end = piece_end(text, from);
+        cursor.insertText(text.mid(from, end - from));
+        from = end;
+        work.filled = from;
+    }
+    cursor.endEditBlock();
+    if (work.cancelled)
+        return;
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    document->moveToThread(work.gui_thread);
+    work.result.document = std::move(document);
+}
+
+// Keeps the user's input from the window while a load runs, as a modal dialog would, and lets everything else
+// through: repaints, timers, the player's reports, the progress dialog.
+class InputHold : public QObject
+{
+public:
+    explicit InputHold(QWidget *held_window) : window(held_window) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            return receiver->isWidgetType() && static_cast<QWidget *>(receiver)->window() == window;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *window;
+};
+
+} // namespace
+
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QFont &font)
+{
+    Work work;
+    work.path = path;
+    work.font = font;
+    work.gui_thread = QThread::currentThread();
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QThread> worker(QThread::create([&work] { run(work); }));
+    worker->start();
+
+    if (!worker->wait(QDeadlineTimer(quiet_wait_ms))) {
+        const InputHold hold(window);
+        QEventLoop loop;
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QProgressDialog progress(window);
+        progress.setObjectName(QStringLiteral("load_progress"));
+        progress.setWindowTitle(QStringLiteral("Lyrandel"));
+        progress.setLabelText(QStringLiteral("Opening %1\u2026").arg(QFileInfo(path).fileName()));
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        // Shown by the tick below, not by the dialog's own guess from the first values.
+        progress.setMinimumDuration(std::numeric_limits<int>::max());
+        progress.setRange(0, 1000);
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&work] { work.cancelled = true; });
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (progress.isHidden() && clock.elapsed() >= load_progress_after_ms)
+                progress.show();
+            const qint64 total = work.total;
+            if (total > 0)
+                progress.setValue(int(work.filled * 1000 / total));
+        });
+        tick.start(progress_interval_ms);
+        // The worker may have ended between the wait and the connection.
+        if (!worker->isFinished())
+            loop.exec();
+        worker->wait();
+    }
+    if (work.cancelled)
+        return std::nullopt;
+    return std::move(work.result);
+}

@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "srt_file.h"
+#include "subtitle_entry.h"
+
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+class QWidget;
+
+// What a load reads: the file's text, its entries, and a document holding the text for the raw view.
+struct LoadedFile
+{
+    srt::FileResult read;
+    QList<SubtitleEntry> entries;
+    std::unique_ptr<QTextDocument> document; // belongs to the GUI thread; null when the read failed
+};
+
+// A load longer than this shows its progress.
+constexpr int load_progress_after_ms = 500;
+
+// Reads and parses the file and fills a document with its text, on a thread of its own, while the event loop goes
+// on: filling a document costs a few microseconds per line, seconds for a large file, and the window must repaint
+// meanwhile. Input to window waits until the load is over, as a modal dialog would make it wait. A load that runs
+// longer than load_progress_after_ms shows a progress dialog over window, whose Cancel ends it: then nothing is
+// returned. The document takes font as its default font.
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QFont &font);
