@@ -42,6 +42,7 @@ doc=usr/share/doc/lyrandel
 man=usr/share/man/man1/lyrandel.1.gz
 expected=(usr/bin/lyrandel "$apps" "$metainfo" "usr/share/icons/hicolor/scalable/apps/$id.svg"
     "$doc/changelog.gz" "$doc/copyright" "$man")
+[ "$("$source/scripts/list-packages" -n)" = debian12 ] || expected+=(usr/share/lintian/overrides/lyrandel)
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -78,19 +79,26 @@ if [ -f "$root/$apps" ]; then
     if grep -q '^MimeType=' "$root/$apps"; then fail "the desktop entry claims file types: $(key MimeType)"; fi
 fi
 
+# appstreamcli validate, which fails on any warning. The one warning taken: AppStream 1.0 (Debian 13) asks for a
+# homepage (url-homepage-missing), and the project has none to name.
+appstream_valid() {
+    local output status=0
+    output=$(appstreamcli "$@" 2>&1) || status=$?
+    echo "$output"
+    [ "$status" -eq 0 ] && return 0
+    grep -q '^ *W: .*: url-homepage-missing$' <<<"$output" &&
+        ! grep '^ *[EW]: ' <<<"$output" | grep -vq ': url-homepage-missing$'
+}
 if [ -f "$root/$metainfo" ]; then
-    appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate $metainfo"
+    appstream_valid validate --no-net "$root/$metainfo" || fail "appstreamcli validate $metainfo"
     # The tree check also ties the metainfo to the desktop entry it launches.
-    appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+    appstream_valid validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
     grep -q "<id>$id</id>" "$root/$metainfo" || fail "metainfo id is not $id"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/$metainfo" ||
         fail "metainfo does not launch $id.desktop"
     grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "metainfo has no release $version"
-    grep -q '<screenshot type="default">' "$root/$metainfo" || fail "metainfo has no default screenshot"
-    # The screenshot it names is the one the project keeps for the README.
-    grep -q '<image>https://.*/screenshot.png</image>' "$root/$metainfo" || fail "metainfo names no screenshot.png"
-    kind=$(file -b "$source/docs/screenshot.png")
-    [[ "$kind" == "PNG image data"* ]] || fail "docs/screenshot.png: $kind"
+    # The project has no web site, so the metainfo names no homepage and no screenshot location.
+    if grep -q '://' "$root/$metainfo"; then fail "metainfo names a web location: $(grep '://' "$root/$metainfo")"; fi
     grep -q '<description>' "$root/$metainfo" || fail "metainfo has no description"
     grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/$metainfo" ||
         fail "metainfo has no project_license GPL-3.0-or-later"
@@ -127,22 +135,21 @@ dpkg-deb -I "$deb"
 [ "$(dpkg-deb -f "$deb" Package)" = lyrandel ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(field Depends)
-# The Qt libraries the executable links, found by dpkg-shlibdeps, and the run-time plugins it cannot see.
-for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6 \
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav fonts-symbola; do
-    grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
+# The Qt libraries the executable links, found by dpkg-shlibdeps (Debian 13 names them with the t64 suffix of its
+# 64-bit time ABI), and the packages that scripts/debian-packages.txt tags for each relation on this release.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libqt6multimediawidgets6 libqt6svg6; do
+    grep -qx "${lib}\(t64\)\?" <<<"$depends" || fail "Depends lacks $lib"
 done
-recommends=$(field Recommends)
-for pkg in qt6-wayland; do
-    grep -qx "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg"
-done
-suggests=$(field Suggests)
-for pkg in gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly; do
-    grep -qx "$pkg" <<<"$suggests" || fail "Suggests lacks $pkg"
+for relation in depends recommends suggests; do
+    declared=$(field "${relation^}")
+    for pkg in $("$source/scripts/list-packages" -r "$relation" debian-packages.txt); do
+        grep -qx "$pkg" <<<"$declared" || fail "${relation^} lacks $pkg"
+    done
 done
 
-# Every name must be a real package that apt can satisfy here, where the build's own packages are installed.
-if ! apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+# Every name must be a real package that apt can satisfy here, where the build's own packages are installed. With
+# --reinstall apt plans the installation also where this version of the package is installed already.
+if ! apt-get install --simulate --reinstall --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     ! grep -q '^Inst lyrandel ' "$work/apt.log"; then
     cat "$work/apt.log"
     fail "apt cannot install the package's dependencies"
@@ -165,14 +172,19 @@ if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
 fi
 
 # The installed binary, hardened as Debian's packages are, in the builds that get the hardening flags (Release; not
-# the sanitizer builds). Two of hardening-check's findings are not asked for. Control-flow protection (IBT/SHSTK):
-# Debian 12's C start files lack that property, so no program linked there has it, Debian's own included. Fortify:
+# the sanitizer builds). Three of hardening-check's findings are not asked for. Control-flow protection (IBT/SHSTK):
+# Debian's C start files lack that property, on 12 and 13, so no program linked there has it, Debian's own included.
+# Branch protection (BTI, PAC), which Debian 13's hardening-check asks for: it exists on AArch64 only. Fortify:
 # hardening-check looks for the checked __*_chk calls, which the compiler emits only where it knows the size of the
 # buffer; the program's few libc calls (memmove, strlen, ...) work on Qt's and the standard library's buffers, so it
 # reports "only unprotected functions" although every source is compiled fortified, which the build's compile
 # commands show instead.
 if [ "${LYRANDEL_HARDENED:-}" = 1 ]; then
-    hardening-check --nocfprotection --nofortify "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
+    skips=(--nocfprotection --nofortify)
+    if [ "$(dpkg --print-architecture)" != arm64 ] && [[ "$(hardening-check --help 2>&1)" == *--nobranchprotection* ]]; then
+        skips+=(--nobranchprotection)
+    fi
+    hardening-check "${skips[@]}" "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
     unfortified=$(python3 "$source/packaging/unhardened_sources.py" "$build/compile_commands.json" "$source")
     [ -z "$unfortified" ] || fail "compiled without the fortify or stack protector flags: $unfortified"
 else
