@@ -40,12 +40,13 @@ WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$program" 
 program_pid=$!
 
 # The toplevel the program created, its last app id, and a buffer attached after the compositor's configure.
+# libwayland names objects interface@id up to 1.22 (Debian 12) and interface#id from 1.23 on (Debian 13).
 toplevel='' app_id='' mapped=''
 for _ in $(seq 300); do
-    toplevel=$(sed -n 's/.* -> xdg_surface@[0-9]*\.get_toplevel(new id \(xdg_toplevel@[0-9]*\)).*/\1/p' "$log" | head -1)
+    toplevel=$(sed -n 's/.* -> xdg_surface[@#][0-9]*\.get_toplevel(new id \(xdg_toplevel[@#][0-9]*\)).*/\1/p' "$log" | head -1)
     if [ -n "$toplevel" ]; then
         app_id=$(sed -n "s/.* -> $toplevel\.set_app_id(\"\(.*\)\").*/\1/p" "$log" | tail -1)
-        mapped=$(sed -n "/ $toplevel\.configure(/,\$p" "$log" | grep -m1 -- '-> wl_surface@[0-9]*\.attach(wl_buffer@' || true)
+        mapped=$(sed -n "/ $toplevel\.configure(/,\$p" "$log" | grep -m1 -- '-> wl_surface[@#][0-9]*\.attach(wl_buffer[@#]' || true)
         [ -n "$app_id" ] && [ -n "$mapped" ] && break
     fi
     kill -0 "$program_pid" 2>/dev/null || break
