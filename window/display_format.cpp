@@ -20,8 +20,14 @@ Qt::TextFormat display_text_format(QStringView text)
     int depth = 0;
     int tags = 0;
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
-        if (!srt_tag.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-                 .hasMatch())
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        const QRegularExpressionMatch tag =
+            srt_tag.matchView(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+#else
+        const QRegularExpressionMatch tag =
+            srt_tag.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+#endif
+        if (!tag.hasMatch())
             return Qt::PlainText;
         if (++tags > most_tags)
             return Qt::PlainText;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimeZone>
 
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
@@ -114,8 +115,8 @@ void TestFiles::backup_made_once()
     const QString backup_path = dir.filePath(backup);
     const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, mode));
-    const QDateTime accessed = QDateTime::fromMSecsSinceEpoch(1'577'934'245'678, Qt::UTC);
-    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, Qt::UTC);
+    const QDateTime accessed = QDateTime::fromMSecsSinceEpoch(1'577'934'245'678, QTimeZone::utc());
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, QTimeZone::utc());
     QVERIFY(set_times(path, accessed, modified));
 
     SubtitleEditor window;
