@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lyrandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lyrandel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(LYRANDEL_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Corvaine"));
     // Names the desktop entry, which a Wayland compositor takes as the window's app id to match entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(LYRANDEL_APP_ID));
