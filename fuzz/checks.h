@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace fuzz {
 
@@ -329,32 +331,76 @@ inline QString unified_line_ends(QStringView text)
     return out;
 }
 
-// What a file without a byte-order mark is taken for when its first 4,096 bytes are valid UTF-8 and NUL fills more
-// than half of the places i with i % 4 == r for three values of r (UTF-32), or more than half of the even or of the
-// odd places (UTF-16); empty when neither holds.
+// What a file without a byte-order mark is taken for when its first 4,096 bytes decode as UTF-32 or UTF-16 (either
+// byte order, UTF-32 first) into text with a line end and no control character but tab, LF and CR; empty when none
+// of them does.
 inline QString unmarked_wide_encoding(const QByteArray &bytes)
 {
-    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096);
+    const QByteArray sample = bytes.left(4096);
+    const std::pair<QStringConverter::Encoding, const char *> forms[] = {{QStringConverter::Utf32LE, "UTF-32"},
+                                                                         {QStringConverter::Utf32BE, "UTF-32"},
+                                                                         {QStringConverter::Utf16LE, "UTF-16"},
+                                                                         {QStringConverter::Utf16BE, "UTF-16"}};
+    for (const auto &[encoding, name] : forms) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(sample);
+        if (decoder.hasError())
+            continue;
+        // Qt's decoders let surrogates through: UTF-32 holds none, UTF-16 only in pairs, the last one's partner
+        // perhaps beyond the sample.
+        const bool utf32 = encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE;
+        if (utf32) {
+            bool surrogate = false;
+            for (qsizetype i = 0; i + 4 <= sample.size(); i += 4) {
+                const auto byte = [&](int k) { return char32_t(static_cast<unsigned char>(sample[i + k])); };
+                const char32_t unit = encoding == QStringConverter::Utf32LE
+                                          ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
+                                          : byte(3) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
+                surrogate = surrogate || (unit >= 0xD800 && unit <= 0xDFFF);
+            }
+            if (surrogate)
+                continue;
+        } else if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            text.chop(1);
+        }
+        if (!text.isValidUtf16())
+            continue;
+        bool line_end = false;
+        bool control = false;
+        for (QChar c : text) {
+            line_end = line_end || c == u'\n' || c == u'\r';
+            control = control || (c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t');
+        }
+        if (line_end && !control)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+// The message of a file without a byte-order mark that the first 4,096 bytes refuse: a wide encoding, or valid
+// UTF-8 with NUL in more than half of the even or of the odd places there; empty when neither.
+inline QString refused_start(const QString &path, const QByteArray &bytes)
+{
+    const QString wide = unmarked_wide_encoding(bytes);
+    if (!wide.isEmpty())
+        return path + QStringLiteral(" looks %1 encoded; only UTF-8 is read").arg(wide);
+    const QByteArray sample = bytes.left(4096);
     qsizetype bad = -1;
     decode_utf8(bytes, bad);
-    if ((bad >= 0 && bad < n) || n < 2)
+    if (bad >= 0 && bad < sample.size())
         return {};
-    const auto more_than_half_nul = [&](int step, int first) {
-        qsizetype places = 0;
-        qsizetype nuls = 0;
-        for (qsizetype i = first; i < n; i += step) {
-            ++places;
-            nuls += bytes[i] == '\0' ? 1 : 0;
-        }
-        return nuls * 2 > places;
-    };
-    int quarters = 0;
-    for (int r = 0; r < 4; ++r)
-        quarters += more_than_half_nul(4, r) ? 1 : 0;
-    if (n >= 4 && quarters >= 3)
-        return QStringLiteral("UTF-32");
-    if (more_than_half_nul(2, 0) || more_than_half_nul(2, 1))
-        return QStringLiteral("UTF-16");
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        if (sample[i] == '\0')
+            ++(i % 2 ? odd : even);
+    }
+    if (2 * even > (sample.size() + 1) / 2 || 2 * odd > sample.size() / 2) {
+        return QStringLiteral("%1: %2 of its first %3 bytes are NUL, which SRT text never holds; it is not a text file")
+            .arg(path)
+            .arg(even + odd)
+            .arg(sample.size());
+    }
     return {};
 }
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// read_srt_file of any bytes: strict UTF-8 or a failure naming the first bad byte or the wide encoding the bytes look
-// like, line ends unified, then parse.
+// read_srt_file of any bytes: strict UTF-8 or a failure naming the first bad byte, the wide encoding the bytes look
+// like or the NULs that fill their start, line ends unified, then parse.
 #include "checks.h"
 #include "file_support.h"
 #include "scratch_dir.h"
@@ -17,9 +17,9 @@ QString expected_error(const QString &path, const QByteArray &bytes)
         return path + QStringLiteral(" is UTF-32 encoded; only UTF-8 is read");
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return path + QStringLiteral(" is UTF-16 encoded; only UTF-8 is read");
-    const QString wide = fuzz::unmarked_wide_encoding(bytes);
-    if (!wide.isEmpty())
-        return path + QStringLiteral(" looks %1 encoded; only UTF-8 is read").arg(wide);
+    const QString refused = fuzz::refused_start(path, bytes);
+    if (!refused.isEmpty())
+        return refused;
     qsizetype bad = -1;
     if (fuzz::decode_utf8(bytes, bad))
         return {};

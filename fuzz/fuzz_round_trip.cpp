@@ -58,11 +58,11 @@ void check_file_round_trip(const QString &written, QStringView line_end)
     fuzz::require(file_bytes(path) == expected, "written bytes differ from the text's UTF-8");
 
     const srt::FileResult read = srt::read_srt_file(path);
-    // A text that is mostly NUL is refused on reading as UTF-16 or UTF-32 without a byte-order mark.
-    const QString wide = fuzz::unmarked_wide_encoding(expected);
-    if (!wide.isEmpty()) {
-        fuzz::require(!read.ok, "a file that looks UTF-16 or UTF-32 was read");
-        if (read.error != path + QStringLiteral(" looks %1 encoded; only UTF-8 is read").arg(wide))
+    // A text that reads as UTF-16 or UTF-32, or whose start is mostly NUL, is refused on reading.
+    const QString refused = fuzz::refused_start(path, expected);
+    if (!refused.isEmpty()) {
+        fuzz::require(!read.ok, "a file that looks UTF-16 or UTF-32, or is mostly NUL, was read");
+        if (read.error != refused)
             fuzz::fail("wrong read failure message", read.error);
         return;
     }

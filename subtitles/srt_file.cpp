@@ -4,10 +4,12 @@
 #include "srt_file.h"
 
 #include "srt_file_platform.h"
+#include "srt_text.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -32,6 +34,17 @@ constexpr QFileDevice::Permissions carried_permissions =
     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
     QFileDevice::ExeOther;
 
+// Qt leaves some failures with only the default "Unknown error" (a write cut short, a temporary name too long for
+// the file system); the system's reason is still in errno then.
+QString reason_of(const QFileDevice &file, int error_number)
+{
+    static const QString unknown = QFile().errorString();
+    QString reason = file.errorString();
+    if (reason == unknown && error_number != 0)
+        reason = QString::fromLocal8Bit(std::strerror(error_number));
+    return reason;
+}
+
 FileResult failure(QString message)
 {
     FileResult result;
@@ -48,16 +61,45 @@ FileResult success(QString text = {})
 }
 
 // Only a regular file (after symbolic links) can be read whole: a named pipe waits for a writer, a device or a socket
-// may never end. A path where nothing is gets no answer here; the open words that failure.
-std::optional<QString> not_a_file(const QString &path)
+// may never end. The message of an open that found something else there, or nothing.
+QString refusal(const QString &path, const platform::Opened &opened)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return std::nullopt;
-    if (info.isDir())
-        return QStringLiteral("%1: is a folder, not a file").arg(path);
-    return QStringLiteral("%1: is %2, not a file").arg(path, platform::special_file_kind(path));
+    if (opened.kind.isEmpty())
+        return QStringLiteral("%1: %2").arg(path, opened.reason);
+    return QStringLiteral("%1: is %2, not a file").arg(path, opened.kind);
 }
+
+// A digest of a stream of bytes that does not depend on how the stream was cut into pieces: blocks of a fixed size
+// go through Qt's hash one after another, each seeded with the value of those before.
+class ContentDigest
+{
+public:
+    void add(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            if (filled == 0 && bytes.size() >= block) {
+                value = qHashBits(bytes.data(), size_t(block), value);
+                bytes = bytes.sliced(block);
+                continue;
+            }
+            const qsizetype take = qMin(block - filled, bytes.size());
+            std::memcpy(buffer.data() + filled, bytes.data(), size_t(take));
+            filled += take;
+            bytes = bytes.sliced(take);
+            if (filled == block) {
+                value = qHashBits(buffer.constData(), size_t(block), value);
+                filled = 0;
+            }
+        }
+    }
+    size_t result() const { return qHashBits(buffer.constData(), size_t(filled), value); }
+
+private:
+    static constexpr qsizetype block = 64 * 1024;
+    QByteArray buffer = QByteArray(block, Qt::Uninitialized);
+    qsizetype filled = 0;
+    size_t value = 0;
+};
 
 // Offset of the first byte that does not belong to a well-formed UTF-8 sequence (no overlong forms, no surrogates,
 // nothing above U+10FFFF), or -1 when all of them do. A sequence cut off by the end of bytes counts as invalid.
@@ -173,37 +215,64 @@ QString encoding_from_bom(QByteArrayView bytes)
     return {};
 }
 
-// UTF-16 or UTF-32 without a byte-order mark passes for UTF-8 while it holds only ASCII, with NUL as every other
-// byte or three bytes in four. Text in an SRT file holds no NUL at all, so NULs in more than half of the even or of
-// the odd places of a file's start tell such a file apart; a stray NUL or two in UTF-8 text comes nowhere near that.
-QString encoding_from_nuls(QByteArrayView sample)
+// Whether sample reads as text in units of width bytes (2 or 4) in the given byte order: every unit a character,
+// none of them NUL or a control character that SRT text never holds (all below U+0020 but tab, LF and CR), and at
+// least one line end. In any script the number and time lines are ASCII, whose characters take a NUL byte beside
+// them there; UTF-8 text could only read so if it held a NUL beside each line feed and no two NULs in a unit.
+bool reads_as_wide_text(QByteArrayView sample, int width, bool big_endian)
 {
-    if (sample.size() < 2)
-        return {};
-    qsizetype places[4] = {};
-    qsizetype nuls[4] = {};
-    for (qsizetype i = 0; i < sample.size(); ++i) {
-        ++places[i % 4];
-        if (sample[i] == '\0')
-            ++nuls[i % 4];
-    }
-    const auto mostly_nul = [&](std::initializer_list<int> residues) {
-        qsizetype of_places = 0;
-        qsizetype of_nuls = 0;
-        for (int r : residues) {
-            of_places += places[r];
-            of_nuls += nuls[r];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(sample.data());
+    const qsizetype units = sample.size() / width;
+    bool line_end = false;
+    bool after_high_surrogate = false;
+    for (qsizetype i = 0; i < units; ++i) {
+        char32_t c = 0;
+        for (int k = 0; k < width; ++k)
+            c = (c << 8) | bytes[i * width + (big_endian ? k : width - 1 - k)];
+        const bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (after_high_surrogate != low)
+            return false;
+        after_high_surrogate = false;
+        if (low)
+            continue;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (width == 4)
+                return false;
+            after_high_surrogate = true;
+        } else if (c > 0x10FFFF) {
+            return false;
+        } else if (c < 0x20) {
+            if (c != u'\n' && c != u'\r' && c != u'\t')
+                return false;
+            line_end = line_end || c != u'\t';
         }
-        return of_places > 0 && 2 * of_nuls > of_places;
-    };
-    int nul_residues = 0;
-    for (int r = 0; r < 4; ++r)
-        nul_residues += mostly_nul({r}) ? 1 : 0;
-    if (sample.size() >= 4 && nul_residues >= 3)
-        return QStringLiteral("UTF-32");
-    if (mostly_nul({0, 2}) || mostly_nul({1, 3}))
-        return QStringLiteral("UTF-16");
+    }
+    // A high surrogate at the very end has its partner beyond the sample.
+    return line_end;
+}
+
+// UTF-32 or UTF-16 without a byte-order mark, whatever the script of its text.
+QString wide_encoding(QByteArrayView sample)
+{
+    for (const int width : {4, 2}) {
+        for (const bool big_endian : {false, true}) {
+            if (reads_as_wide_text(sample, width, big_endian))
+                return width == 4 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
+        }
+    }
     return {};
+}
+
+// The NUL bytes of the sample when they fill more than half of its even or of its odd places, else 0: no text file
+// looks so, while a stray NUL or two in UTF-8 text comes nowhere near that.
+qsizetype mostly_nul(QByteArrayView sample)
+{
+    qsizetype nuls[2] = {};
+    for (qsizetype i = 0; i < sample.size(); ++i)
+        nuls[i % 2] += sample[i] == '\0' ? 1 : 0;
+    const qsizetype places[2] = {(sample.size() + 1) / 2, sample.size() / 2};
+    const bool mostly = 2 * nuls[0] > places[0] || (places[1] > 0 && 2 * nuls[1] > places[1]);
+    return mostly ? nuls[0] + nuls[1] : 0;
 }
 
 // Position of the first code unit that is a surrogate without its partner, which has no UTF-8 form, or -1.
@@ -231,6 +300,17 @@ FileResult too_large(const QString &path, qint64 size)
                        .arg(max_file_size / (1024 * 1024)));
 }
 
+// A file that was within the limit when it was opened and held more when it was read: another program is still
+// writing it.
+FileResult grew_past_limit(const QString &path, const QString &while_it_was)
+{
+    return failure(QStringLiteral("%1: the file grew past the limit of %2 bytes (%3 MiB) while it was %4")
+                       .arg(path)
+                       .arg(max_file_size)
+                       .arg(max_file_size / (1024 * 1024))
+                       .arg(while_it_was));
+}
+
 // Reads up to size bytes, fewer only at the end of the file; -1 on a read error.
 qint64 read_up_to(QFile &file, char *into, qint64 size)
 {
@@ -246,17 +326,25 @@ qint64 read_up_to(QFile &file, char *into, qint64 size)
     return got;
 }
 
-// The first piece tells a file in another encoding: a byte-order mark of UTF-16 or UTF-32, or mark-less text of
-// those whose NULs give it away. bad is the piece's first invalid byte, or -1.
+// The first piece tells a file in another encoding, by a byte-order mark of UTF-16 or UTF-32 or by the shape of
+// mark-less text of those, and a file that is no text at all: valid UTF-8 in which NULs fill the start. bad is the
+// piece's first invalid byte, or -1.
 std::optional<QString> foreign_encoding(const QString &path, QByteArrayView bytes, qsizetype bad)
 {
     const QString marked = encoding_from_bom(bytes);
     if (!marked.isEmpty())
         return QStringLiteral("%1 is %2 encoded; only UTF-8 is read").arg(path, marked);
     const QByteArrayView sample = bytes.first(qMin(bytes.size(), encoding_sample));
-    const QString unmarked = bad < 0 || bad >= sample.size() ? encoding_from_nuls(sample) : QString();
+    const QString unmarked = wide_encoding(sample);
     if (!unmarked.isEmpty())
         return QStringLiteral("%1 looks %2 encoded; only UTF-8 is read").arg(path, unmarked);
+    const qsizetype nuls = bad < 0 || bad >= sample.size() ? mostly_nul(sample) : 0;
+    if (nuls > 0) {
+        return QStringLiteral("%1: %2 of its first %3 bytes are NUL, which SRT text never holds; it is not a text file")
+            .arg(path)
+            .arg(nuls)
+            .arg(sample.size());
+    }
     return std::nullopt;
 }
 
@@ -272,14 +360,16 @@ FileResult invalid_utf8(const QString &path, QStringView decoded, QByteArrayView
 
 FileResult read_checked(const QString &path)
 {
-    if (const std::optional<QString> refused = not_a_file(path))
-        return failure(*refused);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QFile file;
+    const platform::Opened opened = platform::open_for_reading(path, file);
+    if (!opened.ok)
+        return failure(refusal(path, opened));
     const qint64 size = file.size();
     if (size > max_file_size)
         return too_large(path, size);
+    FileStamp stamp;
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    ContentDigest digest;
 
     QByteArray chunk(read_chunk, Qt::Uninitialized);
     QString text;
@@ -295,7 +385,8 @@ FileResult read_checked(const QString &path)
         at_end = got < read_chunk - carried;
         const QByteArrayView bytes(chunk.constData(), carried + got);
         if (offset + bytes.size() > max_file_size)
-            return too_large(path, offset + bytes.size());
+            return grew_past_limit(path, QStringLiteral("read"));
+        digest.add(bytes.last(got));
 
         qsizetype bad = first_invalid_utf8(bytes);
         qsizetype skip = 0;
@@ -333,7 +424,14 @@ FileResult read_checked(const QString &path)
     if (text.capacity() - decoded > decoded / 4)
         text.squeeze();
     unify_line_ends(text);
-    return success(std::move(text));
+    stamp.path = path;
+    stamp.size = offset + carried;
+    stamp.digest = digest.result();
+    stamp.whole = true;
+    stamp.blank = trimmed(text).isEmpty();
+    FileResult result = success(std::move(text));
+    result.stamp = std::move(stamp);
+    return result;
 }
 
 } // namespace
@@ -375,14 +473,8 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
     // Symbolic links followed: the file that is replaced is the one they lead to.
     const QFileInfo existing(path);
     QSaveFile file(path);
-    // QSaveFile leaves some failures with only the default "Unknown error" (a write cut short, a temporary name too
-    // long for the file system); the system's reason is still in errno then.
     const auto failed = [&file, &path](int error_number) {
-        static const QString unknown = QFile().errorString();
-        QString reason = file.errorString();
-        if (reason == unknown && error_number != 0)
-            reason = QString::fromLocal8Bit(std::strerror(error_number));
-        return failure(QStringLiteral("%1: %2").arg(path, reason));
+        return failure(QStringLiteral("%1: %2").arg(path, reason_of(file, error_number)));
     };
     errno = 0;
     // No fallback to writing in place: a write cut short there would leave neither the old text nor the new.
@@ -390,10 +482,12 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
         const int error_number = errno;
         const QString folder = QFileInfo(existing.exists() ? existing.canonicalFilePath() : path).absolutePath();
         if ((error_number == EACCES || error_number == EPERM || error_number == EROFS) && QFileInfo(folder).isDir()) {
-            FileResult refused = failure(
-                QStringLiteral("%1: the folder %2 takes no new file (%3), and the file is only ever replaced whole; "
-                               "it is left as it was")
-                    .arg(path, folder, QString::fromLocal8Bit(std::strerror(error_number))));
+            // A file that is there is replaced whole or not at all; a new one was never there to keep.
+            QString message = QStringLiteral("%1: the folder %2 takes no new file (%3)")
+                                  .arg(path, folder, QString::fromLocal8Bit(std::strerror(error_number)));
+            if (existing.exists())
+                message += QStringLiteral(", and the file is only ever replaced whole; it is left as it was");
+            FileResult refused = failure(message);
             refused.folder_refused = true;
             return refused;
         }
@@ -407,9 +501,21 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
     // commit() does not check the flush of its buffer, so a small write cut short would still replace the file.
     if (file.write(bytes) != bytes.size() || !file.flush())
         return failed(errno);
+    // Renaming the new file into place keeps its modification time.
+    FileStamp stamp;
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
     if (!file.commit())
         return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    return success();
+    ContentDigest digest;
+    digest.add(bytes);
+    stamp.path = path;
+    stamp.size = bytes.size();
+    stamp.digest = digest.result();
+    stamp.whole = true;
+    stamp.blank = trimmed(text).isEmpty();
+    FileResult result = success();
+    result.stamp = std::move(stamp);
+    return result;
 }
 
 QString backup_path_for(const QString &path)
@@ -420,46 +526,77 @@ QString backup_path_for(const QString &path)
     return path.chopped(suffix.size()) + QStringLiteral(".bak.srt");
 }
 
-FileResult copy_file_preserving(const QString &source, const QString &target)
+namespace {
+
+// Copies the open file source, read from its start, to a new file at target; never more than max_file_size bytes.
+FileResult copy_open_file(QFile &input, const QString &source, const QString &target)
 {
-    if (const std::optional<QString> refused = not_a_file(source))
-        return failure(*refused);
     const QFileInfo target_info(target);
     if (target_info.exists() || target_info.isSymLink())
         return failure(QStringLiteral("%1: already exists").arg(target));
     // Taken before the copy, which reads the source and so may move its access time.
-    const QFileInfo source_info(source);
-    const QDateTime accessed = source_info.fileTime(QFileDevice::FileAccessTime);
-    const QDateTime modified = source_info.fileTime(QFileDevice::FileModificationTime);
-    const QFileDevice::Permissions permissions = source_info.permissions() & carried_permissions;
-    QFile input(source);
-    if (!input.copy(target))
-        return failure(QStringLiteral("%1: %2").arg(target, input.errorString()));
+    const QDateTime accessed = input.fileTime(QFileDevice::FileAccessTime);
+    const QDateTime modified = input.fileTime(QFileDevice::FileModificationTime);
+    const QFileDevice::Permissions permissions = input.permissions() & carried_permissions;
 
+    // Unbuffered, so that a write fails where it fails, not in a flush at the end; NewOnly, so that nothing that
+    // appeared at target meanwhile is written through.
     QFile copy(target);
-    // QFile::copy gives the copy the bits of the user running it as well: root's write bit on a read-only file.
-    // Read-only is enough to set the times, and the copy may carry read-only permission bits.
-    if (!copy.setPermissions(permissions) || !copy.open(QIODevice::ReadOnly) ||
-        !copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
-        !copy.setFileTime(modified, QFileDevice::FileModificationTime)) {
-        const QString reason = copy.errorString();
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return failure(QStringLiteral("%1: %2").arg(target, copy.errorString()));
+    const auto fail = [&copy, &target](const QString &message) {
         copy.close();
-        // A backup without the original's times and bits would stand in for the real one from then on.
+        // A partial backup, or one without the original's times and bits, would stand in for the real one from then
+        // on.
         QFile::remove(target);
-        return failure(QStringLiteral("%1: %2").arg(target, reason));
+        return failure(message);
+    };
+    QByteArray chunk(read_chunk, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (qint64 got; (got = input.read(chunk.data(), read_chunk)) != 0;) {
+        if (got < 0)
+            return fail(QStringLiteral("%1: %2").arg(source, input.errorString()));
+        if (copied + got > max_file_size)
+            return fail(grew_past_limit(source, QStringLiteral("copied to its backup")).error);
+        errno = 0;
+        if (copy.write(chunk.constData(), got) != got)
+            return fail(QStringLiteral("%1: %2").arg(target, reason_of(copy, errno)));
+        copied += got;
     }
+    // The copy may carry read-only bits: the times go first, through the handle open for writing.
+    if (!copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
+        !copy.setFileTime(modified, QFileDevice::FileModificationTime) || !copy.setPermissions(permissions))
+        return fail(QStringLiteral("%1: %2").arg(target, copy.errorString()));
+    copy.close();
     return success();
+}
+
+} // namespace
+
+FileResult copy_file_preserving(const QString &source, const QString &target)
+{
+    QFile input;
+    const platform::Opened opened = platform::open_for_reading(source, input);
+    if (!opened.ok)
+        return failure(refusal(source, opened));
+    if (input.size() > max_file_size)
+        return too_large(source, input.size());
+    return copy_open_file(input, source, target);
 }
 
 BackupResult make_backup_once(const QString &path)
 {
     BackupResult result;
-    if (const std::optional<QString> refused = not_a_file(path)) {
-        result.error = *refused;
+    // The file is judged by what the open found, and copied from that same open: a file swapped for a named pipe
+    // meanwhile cannot hold the copy.
+    QFile input;
+    const platform::Opened opened = platform::open_for_reading(path, input);
+    if (!opened.ok) {
+        result.error = refusal(path, opened);
         return result;
     }
     // Nothing of a file that the read refuses is copied: a film picked by mistake would otherwise be copied whole.
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = input.size();
     if (size > max_file_size) {
         result.error = too_large(path, size).error;
         return result;
@@ -471,12 +608,70 @@ BackupResult make_backup_once(const QString &path)
         result.ok = true;
         return result;
     }
-    const FileResult copied = copy_file_preserving(path, backup);
+    const FileResult copied = copy_open_file(input, path, backup);
     result.ok = copied.ok;
     result.error = copied.error;
     if (copied.ok)
         result.path = backup;
     return result;
+}
+
+FileStamp look_at_file(const QString &path)
+{
+    FileStamp stamp;
+    QFile file;
+    if (!platform::open_for_reading(path, file).ok)
+        return stamp;
+    stamp.size = file.size();
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    stamp.path = path;
+    if (stamp.size > max_file_size)
+        return stamp;
+
+    ContentDigest digest;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    bool blank = true;
+    QByteArray chunk(read_chunk, Qt::Uninitialized);
+    qint64 total = 0;
+    for (qint64 got; (got = file.read(chunk.data(), read_chunk)) != 0;) {
+        total += got;
+        if (got < 0 || total > max_file_size)
+            return stamp;
+        const QByteArrayView bytes(chunk.constData(), got);
+        digest.add(bytes);
+        if (blank) {
+            const QString decoded = decoder.decode(bytes);
+            blank = !decoder.hasError() && trimmed(decoded).isEmpty();
+        }
+    }
+    // A sequence cut off by the end of the file is no white space: a line feed after it makes the decoder say so.
+    if (blank) {
+        const QString rest = decoder.decode(QByteArrayView("\n"));
+        blank = !decoder.hasError() && trimmed(rest).isEmpty();
+    }
+    stamp.size = total;
+    stamp.digest = digest.result();
+    stamp.whole = true;
+    stamp.blank = blank;
+    return stamp;
+}
+
+QStringList changes_between(const FileStamp &seen, const FileStamp &now)
+{
+    QStringList changes;
+    if (seen.path.isEmpty() || now.path.isEmpty())
+        return changes;
+    const auto when = [](const QDateTime &time) {
+        return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    if (now.size != seen.size)
+        changes << QStringLiteral("its size went from %1 to %2 bytes").arg(seen.size).arg(now.size);
+    if (now.modified != seen.modified)
+        changes
+            << QStringLiteral("its modification time went from %1 to %2").arg(when(seen.modified), when(now.modified));
+    if (changes.isEmpty() && seen.whole && now.whole && now.digest != seen.digest)
+        changes << QStringLiteral("its content differs, at the same size and modification time");
+    return changes;
 }
 
 } // namespace srt

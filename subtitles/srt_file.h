@@ -3,12 +3,26 @@
 
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
 // Reading and writing SRT files: UTF-8 on disk, LF in memory.
 namespace srt {
+
+// A regular file as it stood when it was read, written or looked at, so that a later look tells whether another
+// program changed it meanwhile.
+struct FileStamp
+{
+    QString path; // empty: no regular file could be read there
+    qint64 size = -1;
+    QDateTime modified;
+    size_t digest = 0;  // of every byte, when whole; comparable within one run of the program only
+    bool whole = false; // digest and blank cover the whole file (a file larger than the size limit is not read)
+    bool blank = false; // the file holds nothing but white space (an empty file included)
+};
 
 struct FileResult
 {
@@ -17,6 +31,7 @@ struct FileResult
     QString error; // why it failed, naming the file
     // A write failed because the folder takes no new file; the same text may still be saved in another folder.
     bool folder_refused = false;
+    FileStamp stamp; // of the file as read or written, after a success
 };
 
 // What make_backup_once did: made a backup at path, found none due (path empty), or failed.
@@ -35,9 +50,9 @@ constexpr qint64 max_file_size = 64 * 1024 * 1024;
 QStringView native_line_end();
 
 // Reads the whole file as strict UTF-8 (a leading byte-order mark is dropped) and turns CR LF, lone CR and LF each
-// into one LF. Refuses anything but a regular file, a file larger than max_file_size and UTF-16 or UTF-32 text,
-// with or without a byte-order mark; an invalid byte ends the read where it is met. Never throws: running out of
-// memory is a failure like the others.
+// into one LF. Refuses anything but a regular file, a file larger than max_file_size, UTF-16 or UTF-32 text with
+// or without a byte-order mark, and a file whose start is mostly NUL bytes; an invalid byte ends the read where it
+// is met. Never throws: running out of memory is a failure like the others.
 FileResult read_srt_file(const QString &path);
 
 // Writes text as UTF-8 without a byte-order mark, every LF as line_end. The file is replaced whole or, on failure,
@@ -45,12 +60,21 @@ FileResult read_srt_file(const QString &path);
 // there keeps its permission bits, and its owner and group where the process may set them.
 FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end = native_line_end());
 
+// What the regular file at path holds now, read without waiting on anything that is no regular file; a stamp with
+// an empty path when there is none to read.
+FileStamp look_at_file(const QString &path);
+
+// How the file changed from seen to now, one phrase per change ("its size went from 10 to 12 bytes"); empty when it
+// did not, or when now found no file (nothing there is overwritten).
+QStringList changes_between(const FileStamp &seen, const FileStamp &now);
+
 // Where the one-time backup of an SRT file goes: the file name's final ".srt" becomes ".bak.srt". Empty for a name
 // that does not end in ".srt", which gets no backup.
 QString backup_path_for(const QString &path);
 
 // Copies the file's bytes to a new file at target, with the source's permission bits and access and modification
-// times. Fails when anything exists at target.
+// times. Fails when anything exists at target, when the source is no regular file, and when it holds more than
+// max_file_size bytes, also when it grows past that during the copy: no more than that is ever written.
 FileResult copy_file_preserving(const QString &source, const QString &target);
 
 // The one-time backup of the file at path: copied to backup_path_for(path) when nothing is there yet (a dangling

@@ -2,15 +2,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFile>
 #include <QString>
 
-// The two things the file rules need that Qt does not offer. srt_file_platform_posix.cpp serves them on UNIX,
+// The things the file rules need that Qt does not offer. srt_file_platform_posix.cpp serves them on UNIX,
 // srt_file_platform.cpp everywhere else.
 namespace srt::platform {
 
-// What the thing at path is, when it is neither a regular file nor a folder: "a named pipe (FIFO)", "a character
-// device" and the like, as a message names it.
-QString special_file_kind(const QString &path);
+// What open_for_reading found at a path.
+struct Opened
+{
+    bool ok = false; // a regular file, now open in the QFile
+    QString kind;    // else what stands there when it is no regular file: "a folder", "a named pipe (FIFO)", ...
+    QString reason;  // or the system's reason why it could not be opened
+};
+
+// Opens the file at path for reading without waiting: a named pipe without a writer or a device never holds the
+// open. What the file is, is then told from the open descriptor itself, so that nothing can swap it for something
+// else between a check and the read. A regular file is left open in file; anything else is closed again.
+Opened open_for_reading(const QString &path, QFile &file);
 
 // Gives the open file behind handle the owner and the group, or the group alone when only that may be set; leaves
 // it as it is, and says so, when neither may. A save goes on either way: the new file is then the user's own.

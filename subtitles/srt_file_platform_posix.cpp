@@ -2,29 +2,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "srt_file_platform.h"
 
-#include <QFile>
-
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace srt::platform {
 
-QString special_file_kind(const QString &path)
+namespace {
+
+QString kind_of(mode_t mode)
 {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+QString reason_of(int error_number)
+{
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+} // namespace
+
+Opened open_for_reading(const QString &path, QFile &file)
+{
+    Opened result;
+    const QByteArray name = QFile::encodeName(path);
+    // Without O_NONBLOCK the open of a named pipe waits for a writer, and that of some devices for the device.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-        if (S_ISFIFO(status.st_mode))
-            return QStringLiteral("a named pipe (FIFO)");
-        if (S_ISCHR(status.st_mode))
-            return QStringLiteral("a character device");
-        if (S_ISBLK(status.st_mode))
-            return QStringLiteral("a block device");
-        if (S_ISSOCK(status.st_mode))
-            return QStringLiteral("a socket");
+    if (fd < 0) {
+        const int error_number = errno;
+        // A socket refuses any open; it is named for what it is rather than by the open's reason. Nothing is read
+        // from the path here, so a swap after this check gains nothing.
+        if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            result.kind = kind_of(status.st_mode);
+        else
+            result.reason = reason_of(error_number);
+        return result;
     }
-    return QStringLiteral("a special file");
+    if (::fstat(fd, &status) != 0) {
+        result.reason = reason_of(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.kind = kind_of(status.st_mode);
+        ::close(fd);
+        return result;
+    }
+    // Reads of a regular file never wait; the flag goes all the same, so that the file reads as one opened plainly.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        result.reason = file.errorString();
+        ::close(fd);
+        return result;
+    }
+    result.ok = true;
+    return result;
 }
 
 bool set_owner(int handle, uint owner, uint group)

@@ -5,15 +5,19 @@
 #include "entry_support.h"
 #include "file_support.h"
 #include "srt_file.h"
+#include "srt_file_platform.h"
 #include "srt_parser.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -22,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using test_support::become_ordinary_user;
@@ -64,6 +69,64 @@ QByteArray utf16_without_mark(const QString &text, bool big_endian)
 const QString ascii_document =
     QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nworld\n");
 
+// A document of entries of two lines each, as a film's subtitles are, in the given lines' script.
+QString document_of(int entries, const QString &first_line, const QString &second_line)
+{
+    QList<SubtitleEntry> list;
+    for (int i = 1; i <= entries; ++i)
+        list.append(SubtitleEntry(i, i * 3000, i * 3000 + 2500, first_line + u'\n' + second_line));
+    return SRTParser::to_string(list);
+}
+
+const QString russian = document_of(60, QString::fromUtf8("Здравствуйте, многоуважаемые телезрители!"),
+                                    QString::fromUtf8("Сегодняшняя передача посвящена путешествиям."));
+const QString japanese =
+    document_of(60, QString::fromUtf8("今日はいい天気ですね。"), QString::fromUtf8("そうですね、散歩に行きましょう。"));
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding); // writes no byte-order mark
+    return encoder.encode(text);
+}
+
+// The encodings a file may come in without a byte-order mark, with the name the refusal gives.
+struct WideForm
+{
+    const char *name;
+    QStringConverter::Encoding encoding;
+    const char *refused_as;
+};
+constexpr WideForm wide_forms[] = {{"UTF-16 LE", QStringConverter::Utf16LE, "UTF-16"},
+                                   {"UTF-16 BE", QStringConverter::Utf16BE, "UTF-16"},
+                                   {"UTF-32 LE", QStringConverter::Utf32LE, "UTF-32"},
+                                   {"UTF-32 BE", QStringConverter::Utf32BE, "UTF-32"}};
+
+// Every file under the test data, and under the shared corpus of real files when the checkout has one beside it.
+QStringList all_data_files()
+{
+    QStringList files;
+    for (const QString &root :
+         {QStringLiteral(LYRANDEL_TEST_DATA), QStringLiteral(LYRANDEL_TEST_DATA "/../../../shared/corpus/real")}) {
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+    }
+    return files;
+}
+
+bool is_utf8(const QByteArray &bytes)
+{
+    QStringDecoder strict(QStringDecoder::Utf8);
+    const QString decoded = strict.decode(bytes);
+    return !strict.hasError();
+}
+
+void set_modified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(time, QFileDevice::FileModificationTime))
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
 } // namespace
 
 class TestSrtFile : public QObject
@@ -87,6 +150,14 @@ private slots:
     void read_runs_out_of_memory_without_abort_data();
     void read_runs_out_of_memory_without_abort();
     void utf8_real_files_read();
+    void read_refuses_wide_text_in_any_script_data();
+    void read_refuses_wide_text_in_any_script();
+    void real_files_in_wide_encodings_refused_data();
+    void real_files_in_wide_encodings_refused();
+    void no_valid_utf8_file_refused();
+    void open_never_waits_data();
+    void open_never_waits();
+    void file_swapped_for_named_pipe_never_holds_backup_or_read();
 
     void write_bytes_data();
     void write_bytes();
@@ -110,6 +181,13 @@ private slots:
     void backup_once_data();
     void backup_once();
     void backup_once_refuses_what_is_not_a_file();
+    void backup_stops_when_file_grows_past_limit();
+    void backup_write_failure_names_system_reason();
+
+    void look_at_file_tells_what_changed_data();
+    void look_at_file_tells_what_changed();
+    void look_at_file_tells_blank_files_data();
+    void look_at_file_tells_blank_files();
 
     void real_files_data();
     void real_files();
@@ -230,6 +308,10 @@ void TestSrtFile::read_rejects_data()
     QTest::newRow("invalid byte after a CR LF across two pieces")
         << QByteArray(mebibyte - 1, 'a') + "\r\n\xFF"
         << QStringLiteral("not valid UTF-8 at byte %1 (line 2)").arg(mebibyte + 1);
+    QByteArray nul_heavy = "1\n00:00:01,000 --> 00:00:02,000\nA\n\n" + QByteArray(3000, '\0');
+    nul_heavy += QByteArray(4096 - nul_heavy.size(), 'b');
+    QTest::newRow("UTF-8 with 3,000 NULs in its first 4 KiB")
+        << nul_heavy << "3000 of its first 4096 bytes are NUL, which SRT text never holds; it is not a text file";
     QTest::newRow("sequence cut off at the end of the first piece")
         << QByteArray(mebibyte - 1, 'a') + "\xE6\x41"
         << QStringLiteral("not valid UTF-8 at byte %1 (line 1)").arg(mebibyte - 1);
@@ -396,6 +478,175 @@ void TestSrtFile::utf8_real_files_read()
         QVERIFY2(result.ok, qPrintable(result.error));
     }
     QVERIFY2(utf8_files >= 40, qPrintable(QString::number(utf8_files)));
+}
+
+void TestSrtFile::read_refuses_wide_text_in_any_script_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    for (const WideForm &form : wide_forms) {
+        const QString message = QStringLiteral("looks %1 encoded; only UTF-8 is read").arg(form.refused_as);
+        QTest::addRow("Russian in %s", form.name) << encoded(russian, form.encoding) << message;
+        QTest::addRow("Japanese in %s", form.name) << encoded(japanese, form.encoding) << message;
+    }
+    // Cyrillic letters take the bytes 0x10 to 0x51 and a 0x04 beside them: no byte reaches 0x80, so the file is
+    // valid UTF-8, and the NULs of the number and time lines fill less than half of its odd places.
+    const QByteArray stealthy = encoded(russian, QStringConverter::Utf16LE);
+    QVERIFY(stealthy.size() > 4096);
+    QVERIFY(std::all_of(stealthy.cbegin(), stealthy.cend(), [](char c) { return uchar(c) < 0x80; }));
+    qsizetype odd_nuls = 0;
+    for (qsizetype i = 1; i < 4096; i += 2)
+        odd_nuls += stealthy[i] == '\0' ? 1 : 0;
+    QVERIFY2(2 * odd_nuls < 2048, qPrintable(QString::number(odd_nuls)));
+}
+
+void TestSrtFile::read_refuses_wide_text_in_any_script()
+{
+    read_rejects();
+}
+
+void TestSrtFile::real_files_in_wide_encodings_refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QDir corpus(QStringLiteral(LYRANDEL_TEST_DATA "/corpus"));
+    int files = 0;
+    for (const QString &name : corpus.entryList({"*.srt"}, QDir::Files)) {
+        QByteArray bytes = file_bytes(corpus.filePath(name));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        // A file with no line end in its first 1,000 characters gives too little to tell any encoding by.
+        const QString text = QString::fromUtf8(bytes);
+        if (!is_utf8(bytes) || !text.first(qMin(text.size(), 1000)).contains(u'\n'))
+            continue;
+        ++files;
+        for (const WideForm &form : wide_forms) {
+            QTest::addRow("%s in %s", qPrintable(name), form.name)
+                << encoded(text, form.encoding)
+                << QStringLiteral("looks %1 encoded; only UTF-8 is read").arg(form.refused_as);
+        }
+    }
+    QVERIFY2(files >= 40, qPrintable(QString::number(files)));
+}
+
+void TestSrtFile::real_files_in_wide_encodings_refused()
+{
+    read_rejects();
+}
+
+void TestSrtFile::no_valid_utf8_file_refused()
+{
+    int utf8_files = 0;
+    for (const QString &path : all_data_files()) {
+        if (!is_utf8(file_bytes(path)))
+            continue;
+        ++utf8_files;
+        const srt::FileResult result = srt::read_srt_file(path);
+        QVERIFY2(result.ok, qPrintable(result.error));
+    }
+    QVERIFY2(utf8_files >= 45, qPrintable(QString::number(utf8_files)));
+}
+
+void TestSrtFile::open_never_waits_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    QTest::addColumn<QString>("found");
+    QTest::newRow("named pipe without a writer") << "fifo"
+                                                 << "a named pipe (FIFO)";
+    QTest::newRow("symbolic link to a named pipe") << "link to fifo"
+                                                   << "a named pipe (FIFO)";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "a character device";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("regular file") << "file"
+                                  << "";
+}
+
+void TestSrtFile::open_never_waits()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, found);
+    QString path = kind;
+    if (kind == "fifo" || kind == "link to fifo") {
+        path = dir->filePath("x.srt");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        if (kind == "link to fifo") {
+            QVERIFY(QFile::link(path, dir->filePath("link.srt")));
+            path = dir->filePath("link.srt");
+        }
+    } else if (kind == "folder") {
+        path = dir->path();
+    } else if (kind == "file") {
+        path = write_bytes_file("x.srt", "1\n");
+    }
+    // The descriptor is opened before anything is known of the file: an open that waited would end in the alarm.
+    const ChildRun run = run_in_child(
+        [&path] {
+            QFile file;
+            const srt::platform::Opened opened = srt::platform::open_for_reading(path, file);
+            return (opened.ok ? "ok " + file.readAll() : "refused " + opened.kind.toUtf8()) + opened.reason.toUtf8();
+        },
+        {}, 10);
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report), found.isEmpty() ? QStringLiteral("ok 1\n") : "refused " + found);
+}
+
+void TestSrtFile::file_swapped_for_named_pipe_never_holds_backup_or_read()
+{
+    // Another program swaps the file for a symbolic link to a named pipe without a writer, and back, as fast as it
+    // can. Every backup and read either takes the file or refuses the pipe; a check of the path before the open
+    // would now and then open the pipe and wait for ever, which ends the child in its alarm.
+    const QByteArray bytes = "1\n00:00:01,000 --> 00:00:02,000\nA\n";
+    const QString regular = write_bytes_file("regular", bytes);
+    const QString fifo = dir->filePath("fifo");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString path = dir->filePath("x.srt");
+    QVERIFY(QFile::link(fifo, path));
+    const QString refused = path + ": is a named pipe (FIFO), not a file";
+
+    const ChildRun run = run_in_child(
+        [&] {
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                const QByteArray target = QFile::encodeName(path);
+                const QByteArray spare = QFile::encodeName(dir->filePath("spare"));
+                for (int i = 0; !stop; ++i) {
+                    ::unlink(spare.constData());
+                    const bool made = i % 2 ? ::symlink(QFile::encodeName(fifo).constData(), spare.constData()) == 0
+                                            : ::link(QFile::encodeName(regular).constData(), spare.constData()) == 0;
+                    if (made)
+                        ::rename(spare.constData(), target.constData());
+                }
+            });
+            int taken = 0;
+            int refusals = 0;
+            QByteArray other;
+            for (int i = 0; i < 3000; ++i) {
+                const srt::BackupResult backup = srt::make_backup_once(path);
+                if (!backup.path.isEmpty())
+                    QFile::remove(backup.path);
+                const srt::FileResult read = srt::read_srt_file(path);
+                for (const QString &error : {backup.error, read.error}) {
+                    if (error == refused)
+                        ++refusals;
+                    else if (!error.isEmpty())
+                        other += error.toUtf8() + '\n';
+                }
+                if (read.ok && read.text == QString::fromUtf8(bytes))
+                    ++taken;
+                else if (read.ok)
+                    other += "read as " + read.text.toUtf8() + '\n';
+            }
+            stop = true;
+            swapper.join();
+            return QByteArray::number(taken) + ' ' + QByteArray::number(refusals) + ' ' + other;
+        },
+        {}, 60);
+    QVERIFY2(run.exited, run.report.constData());
+    const QList<QByteArray> counts = run.report.split(' ');
+    QVERIFY2(counts.size() == 3 && counts[0].toInt() > 0 && counts[1].toInt() > 0, run.report.constData());
+    QCOMPARE(counts[2], QByteArray());
 }
 
 void TestSrtFile::write_bytes_data()
@@ -772,6 +1023,146 @@ void TestSrtFile::backup_once_refuses_what_is_not_a_file()
     QVERIFY2(lines[3].endsWith(QString::fromLocal8Bit(strerror(ENAMETOOLONG))), qPrintable(lines[3]));
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              (QStringList{"film.srt", "folder.srt", QFileInfo(too_long).fileName(), "x.srt"}));
+}
+
+void TestSrtFile::backup_stops_when_file_grows_past_limit()
+{
+    // /proc/self/pagemap is a regular file whose size reads as 0 while it gives 8 bytes for every page of the
+    // reader's address space, far more than the limit: to a copy it is a file that another program goes on writing.
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/pagemap to read here");
+    const QString path = dir->filePath("grows.srt");
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/pagemap"), path));
+    const QString backup = srt::backup_path_for(path);
+
+    // A copy that did not stop would fill the disk; the file size limit ends it a little past the size limit.
+    const ChildRun run = run_in_child(
+        [&path] {
+            const srt::BackupResult result = srt::make_backup_once(path);
+            return (result.ok ? "ok " : "failed ") + result.error.toUtf8();
+        },
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = rlim_t(srt::max_file_size) + 16 * mebibyte;
+            const rlimit size_limit{limit, limit};
+            return setrlimit(RLIMIT_FSIZE, &size_limit) == 0;
+        },
+        60);
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report),
+             "failed " + path +
+                 ": the file grew past the limit of 67108864 bytes (64 MiB) while it was copied to its backup");
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"grows.srt"});
+}
+
+void TestSrtFile::backup_write_failure_names_system_reason()
+{
+    // A full disk, as the file size limit makes it for root too: the copy fails part-way and says why.
+    const QString path = write_bytes_file("film.srt", QByteArray(200000, 'x'));
+    const QString backup = srt::backup_path_for(path);
+    const ChildRun run = run_in_child(
+        [&path] {
+            const srt::BackupResult result = srt::make_backup_once(path);
+            return (result.ok ? "ok " : "failed ") + result.error.toUtf8();
+        },
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit size_limit{4096, 4096};
+            return setrlimit(RLIMIT_FSIZE, &size_limit) == 0;
+        });
+    QVERIFY2(run.exited, run.report.constData());
+    QCOMPARE(QString::fromUtf8(run.report), "failed " + backup + ": " + QString::fromLocal8Bit(strerror(EFBIG)));
+    QVERIFY(!QFileInfo::exists(backup));
+}
+
+void TestSrtFile::look_at_file_tells_what_changed_data()
+{
+    QTest::addColumn<QString>("change"); // what another program does after the read
+    QTest::addColumn<QStringList>("changes");
+    const QDateTime read_at(QDate(2001, 2, 3), QTime(4, 5, 6, 789));
+    const auto when = [](const QDateTime &time) { return time.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+    const QDateTime written_at(QDate(2002, 3, 4), QTime(5, 6, 7, 890));
+    QTest::newRow("nothing") << "nothing" << QStringList();
+    QTest::newRow("touched") << "touch"
+                             << QStringList("its modification time went from " + when(read_at) + " to " +
+                                            when(written_at));
+    QTest::newRow("appended") << "append"
+                              << QStringList(
+                                     {"its size went from 34 to 40 bytes",
+                                      "its modification time went from " + when(read_at) + " to " + when(written_at)});
+    QTest::newRow("same size and time, other bytes")
+        << "rewrite" << QStringList("its content differs, at the same size and modification time");
+    QTest::newRow("removed") << "remove" << QStringList();
+    QTest::newRow("replaced by a folder") << "folder" << QStringList();
+}
+
+void TestSrtFile::look_at_file_tells_what_changed()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, changes);
+    const QByteArray bytes = "1\n00:00:01,000 --> 00:00:02,000\nA\n";
+    const QString path = write_bytes_file("x.srt", bytes);
+    const QDateTime read_at(QDate(2001, 2, 3), QTime(4, 5, 6, 789));
+    set_modified(path, read_at);
+    const srt::FileResult read = srt::read_srt_file(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.stamp.path, path);
+    QCOMPARE(read.stamp.size, qint64(bytes.size()));
+    QCOMPARE(read.stamp.modified, read_at);
+
+    if (change == "touch") {
+        set_modified(path, QDateTime(QDate(2002, 3, 4), QTime(5, 6, 7, 890)));
+    } else if (change == "append") {
+        write_bytes_file("x.srt", bytes + "more!\n");
+        set_modified(path, QDateTime(QDate(2002, 3, 4), QTime(5, 6, 7, 890)));
+    } else if (change == "rewrite") {
+        write_bytes_file("x.srt", QByteArray(bytes).replace('A', 'B'));
+        set_modified(path, read_at);
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == "folder") {
+        QVERIFY(QFile::remove(path) && QDir(dir->path()).mkdir("x.srt"));
+    }
+    QCOMPARE(srt::changes_between(read.stamp, srt::look_at_file(path)), changes);
+}
+
+void TestSrtFile::look_at_file_tells_blank_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("line ends, spaces and tabs") << QByteArray(" \n\t\r\n\r") << true;
+    QTest::newRow("byte-order mark and a line end") << QByteArray("\xEF\xBB\xBF\n") << true;
+    QTest::newRow("no-break and ideographic spaces") << QByteArray("\xC2\xA0\xE3\x80\x80\n") << true;
+    QTest::newRow("a letter") << QByteArray(" x ") << false;
+    QTest::newRow("a NUL") << QByteArray(" \0 ", 3) << false;
+    QTest::newRow("an invalid byte") << QByteArray(" \xFF") << false;
+    QTest::newRow("a sequence cut off at the end") << QByteArray(" \xE3\x80") << false;
+    QTest::newRow("a letter after 3 MiB of spaces") << QByteArray(3 * mebibyte, ' ') + "x" << false;
+}
+
+void TestSrtFile::look_at_file_tells_blank_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, blank);
+    const QString path = write_bytes_file("x.srt", bytes);
+    const srt::FileStamp stamp = srt::look_at_file(path);
+    QCOMPARE(stamp.path, path);
+    QCOMPARE(stamp.size, qint64(bytes.size()));
+    QVERIFY(stamp.whole);
+    QCOMPARE(stamp.blank, blank);
+    // What a read or a write saw of the same bytes is what a look sees.
+    const srt::FileResult read = srt::read_srt_file(path);
+    if (read.ok) {
+        QCOMPARE(read.stamp.blank, blank);
+        QCOMPARE(read.stamp.digest, stamp.digest);
+    }
+    const srt::FileResult written = srt::write_srt_file(path, read.text, u"\n");
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(srt::changes_between(written.stamp, srt::look_at_file(path)), QStringList());
 }
 
 void TestSrtFile::real_files_data()
