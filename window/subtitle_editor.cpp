@@ -109,7 +109,7 @@ void SubtitleEditor::setup_main_tab()
     auto *editor_label = named(new QLabel(QStringLiteral("Edit Current Subtitle:")), "editor_label");
     layout->addWidget(editor_label);
 
-    subtitle_editor = named(new QTextEdit, "subtitle_editor");
+    subtitle_editor = named(new EntryEditor, "subtitle_editor");
     subtitle_editor->setMaximumHeight(100);
     subtitle_editor->setWordWrapMode(long_words_unbroken);
     attach_change_handler(subtitle_editor);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "entry_editor.h"
 #include "subtitle_entry.h"
 #include "text_replace.h"
 
@@ -145,7 +146,7 @@ private:
     QPushButton *prev_button = nullptr;
     QLabel *subtitle_info = nullptr;
     QPushButton *next_button = nullptr;
-    QTextEdit *subtitle_editor = nullptr;
+    EntryEditor *subtitle_editor = nullptr;
     QTextEdit *raw_editor = nullptr;
     // The raw view's text as the program last set or read it: a keystroke in the entry editor compares the new
     // text with it instead of reading the whole document back.

@@ -30,7 +30,7 @@ void SubtitleEditor::update_subtitle_display()
     if (subtitles.isEmpty()) {
         show_display_line(QStringLiteral("No subtitle loaded"));
         subtitle_info->setText(QStringLiteral("0 / 0"));
-        subtitle_editor->clear();
+        subtitle_editor->clear_text();
         announce_current_subtitle();
         return;
     }
@@ -41,7 +41,7 @@ void SubtitleEditor::update_subtitle_display()
     const QString text = subtitles.at(current_subtitle_index).text;
     show_display_line(text);
     subtitle_info->setText(QStringLiteral("%1 / %2").arg(current_subtitle_index + 1).arg(subtitles.size()));
-    subtitle_editor->setPlainText(text);
+    subtitle_editor->show_text(text);
     announce_current_subtitle();
 }
 

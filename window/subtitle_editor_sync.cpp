@@ -46,7 +46,7 @@ QString SubtitleEditor::message_of(const std::exception &error)
 
 void SubtitleEditor::on_subtitle_edited()
 {
-    if (!current_index_in_range())
+    if (!current_index_in_range() || subtitle_editor->shows_excerpt())
         return;
 
     QString text = editor_text(subtitle_editor);

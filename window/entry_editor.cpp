@@ -1,0 +1,49 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "entry_editor.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTextCursor>
+
+QString EntryEditor::excerpt_of(const QString &text)
+{
+    qsizetype cut = qMin(excerpt_length, text.size());
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.first(cut) + QChar(0x2026) +
+           QStringLiteral("\n(This entry holds %1 characters, too many to edit here: edit it on the Raw SRT tab.)")
+               .arg(text.size());
+}
+
+void EntryEditor::set_excerpt(bool shown)
+{
+    excerpt = shown;
+    if (isReadOnly() != shown)
+        setReadOnly(shown);
+}
+
+void EntryEditor::show_text(const QString &text)
+{
+    const bool too_long = text.size() > longest_text;
+    set_excerpt(too_long);
+    setPlainText(too_long ? excerpt_of(text) : text);
+}
+
+void EntryEditor::clear_text()
+{
+    set_excerpt(false);
+    clear();
+}
+
+void EntryEditor::insertFromMimeData(const QMimeData *source)
+{
+    const qsizetype adding = source->hasText() ? source->text().size() : source->html().size();
+    const QTextCursor cursor = textCursor();
+    const qsizetype length = document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+    if (length + adding > longest_text) {
+        QApplication::beep();
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
