@@ -36,6 +36,8 @@ if [ ! -S "$work/$socket" ]; then
 fi
 
 log=$work/client.log
+# Made here, since the program's shell may open it only after the first look below.
+: >"$log"
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$program" >"$log" 2>&1 &
 program_pid=$!
 
