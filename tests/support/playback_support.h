@@ -7,6 +7,8 @@
 
 #include "window_test_support.h"
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,9 +72,24 @@ inline void make_clip(const QString &path)
                     "sine=duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path}));
 }
 
-// A short Matroska clip whose header claims duration (ms at the default time code scale): the backend takes the
-// header's word for it and seeks anywhere inside it.
+// A Matroska clip really duration ms long (whole seconds): a few black frames, each shown for days, so that every
+// backend reports that duration and seeks anywhere inside it.
 inline void make_long_clip(const QString &path, qint64 duration)
+{
+    QVERIFY2(duration % 1000 == 0, "a long clip lasts whole seconds");
+    const qint64 seconds = duration / 1000;
+    // ffmpeg takes frame rates of at most 1,001,000 in numerator and denominator.
+    qint64 frames = 1;
+    while (seconds % frames != 0 || seconds / frames > 1'000'000)
+        ++frames;
+    CHECKED(make_media({"-f", "lavfi", "-i",
+                        QStringLiteral("color=c=black:s=16x16:r=1/%1:d=%2").arg(seconds / frames).arg(seconds), "-c:v",
+                        "libx264", "-pix_fmt", "yuv420p", path}));
+}
+
+// A two-second Matroska clip whose header claims duration (ms at the default time code scale) while its streams
+// last two seconds.
+inline void make_clip_claiming(const QString &path, qint64 duration)
 {
     CHECKED(
         make_media({"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-f", "lavfi", "-i",
@@ -86,6 +103,22 @@ inline void make_long_clip(const QString &path, qint64 duration)
     std::memcpy(&bits, &value, sizeof bits);
     qToBigEndian(bits, bytes.data() + at + 3);
     QVERIFY(write_file(path, bytes));
+}
+
+// The media backend that Qt Multimedia plays through here. Qt 6.4 (Debian 12) plays through GStreamer; from Qt 6.5
+// on FFmpeg's backend is the default where it is installed, the only one that Debian 13 ships. QT_MEDIA_BACKEND
+// chooses another.
+enum class Backend { gstreamer, ffmpeg };
+
+inline Backend media_backend()
+{
+    const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
+    if (!chosen.isEmpty())
+        return chosen == "ffmpeg" ? Backend::ffmpeg : Backend::gstreamer;
+    if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+        return Backend::gstreamer;
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia"));
+    return plugins.entryList({QStringLiteral("*ffmpegmediaplugin*")}).isEmpty() ? Backend::gstreamer : Backend::ffmpeg;
 }
 
 inline void window_shown(SubtitleEditor &window)

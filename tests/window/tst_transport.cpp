@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transport controls against the real media backend, with clips that ffmpeg makes at start: Play/Pause and Stop,
 // the clock labels, the time slider dragged, keyed and wheeled, media longer than the slider holds, media that
-// does not play.
+// does not play, a header that claims more than the streams hold, each as the backend in use reports it.
 #include "playback_support.h"
 #include "subtitle_editor.h"
 
@@ -23,6 +23,7 @@ using State = QMediaPlayer::PlaybackState;
 namespace {
 
 constexpr int int_max = std::numeric_limits<int>::max();
+constexpr qint64 very_long_ms = 4'295'000'000;
 
 } // namespace
 
@@ -45,14 +46,15 @@ private slots:
     void keys_and_wheel();
     void long_media_data();
     void long_media();
+    void duration_of_header_or_streams();
     void unplayable_data();
     void unplayable();
 
 private:
     QTemporaryDir dir;
     QString clip;
-    QString long_clip;      // reports 3,000,000,000 ms
-    QString very_long_clip; // reports 2^32 + 10,000 ms
+    QString long_clip;      // 3,000,000,000 ms
+    QString very_long_clip; // 4,295,000,000 ms, 2^32 + 32,704
 };
 
 void TestTransport::initTestCase()
@@ -63,7 +65,7 @@ void TestTransport::initTestCase()
     long_clip = dir.filePath(QStringLiteral("long.mkv"));
     CHECKED(make_long_clip(long_clip, 3'000'000'000));
     very_long_clip = dir.filePath(QStringLiteral("very_long.mkv"));
-    CHECKED(make_long_clip(very_long_clip, (qint64(1) << 32) + 10'000));
+    CHECKED(make_long_clip(very_long_clip, very_long_ms));
     CHECKED(check_backend_plays(clip));
 }
 
@@ -339,8 +341,8 @@ void TestTransport::long_media_data()
                                     << "596:31:23";
     QTest::newRow("far beyond it") << false << qint64(2'500'000'000) << int_max << "833:20:00"
                                    << "694:26:40";
-    // Cut to 32 bits these would read as 10,000 and 5,000 ms.
-    QTest::newRow("beyond 32 bits") << true << (qint64(1) << 32) + 5000 << int_max << "1193:02:57"
+    // Cut to 32 bits these would read as 32,704 and 5,000 ms.
+    QTest::newRow("beyond 32 bits") << true << (qint64(1) << 32) + 5000 << int_max << "1193:03:20"
                                     << "1193:02:52";
 }
 
@@ -351,7 +353,7 @@ void TestTransport::long_media()
     QFETCH(int, handle);
     QFETCH(QString, duration_text);
     QFETCH(QString, position_text);
-    const qint64 duration = very_long ? (qint64(1) << 32) + 10'000 : 3'000'000'000;
+    const qint64 duration = very_long ? very_long_ms : 3'000'000'000;
     SubtitleEditor window;
     CHECKED(window_shown(window));
     CHECKED(open_clip(window, very_long ? very_long_clip : long_clip, duration));
@@ -368,17 +370,44 @@ void TestTransport::long_media()
     QCOMPARE(text_of(window, "duration_label"), duration_text);
 }
 
+// A Matroska header that claims more than its streams hold. GStreamer takes the header's word; FFmpeg measures the
+// streams. Either way the labels and the slider show what the player reports.
+void TestTransport::duration_of_header_or_streams()
+{
+    const QString path = dir.filePath(QStringLiteral("claims_long.mkv"));
+    CHECKED(make_clip_claiming(path, 3'000'000'000));
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    QMediaPlayer *media = player(window);
+    CHECKED(open_video(window, path));
+    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::LoadedMedia, patience);
+    QTRY_VERIFY_WITH_TIMEOUT(media->duration() > 0, patience);
+    if (media_backend() == Backend::gstreamer) {
+        QTRY_COMPARE_WITH_TIMEOUT(media->duration(), qint64(3'000'000'000), patience);
+    } else {
+        // Two seconds of picture, and of sound with the AAC encoder's padding.
+        QVERIFY2(media->duration() >= 2000 && media->duration() < 2100, qPrintable(QString::number(media->duration())));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(text_of(window, "duration_label"), clock(media->duration()), patience);
+    QCOMPARE(slider(window)->maximum(), int(qMin<qint64>(media->duration(), int_max)));
+}
+
 void TestTransport::unplayable_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QMediaPlayer::MediaStatus>("gstreamer_status");
+    QTest::addColumn<QMediaPlayer::MediaStatus>("ffmpeg_status");
 
     QByteArray noise(200'000, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + (i >> 5) * 104'729) & 0xff);
-    QTest::newRow("noise") << "noise.mp4" << noise;
-    QTest::newRow("empty file") << "empty.mp4" << QByteArray("");
-    QTest::newRow("text") << "text.mkv" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nnot a video\n");
+    constexpr auto invalid = QMediaPlayer::InvalidMedia;
+    QTest::newRow("noise") << "noise.mp4" << noise << invalid << invalid;
+    QTest::newRow("empty file") << "empty.mp4" << QByteArray("") << invalid << invalid;
+    // FFmpeg finds the content's format whatever the name says: SubRip text, a stream of subtitles alone.
+    QTest::newRow("text") << "text.mkv" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nnot a video\n") << invalid
+                          << QMediaPlayer::LoadedMedia;
 }
 
 // The window shows no error for media it cannot play, and its controls say what the player says.
@@ -386,6 +415,9 @@ void TestTransport::unplayable()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QMediaPlayer::MediaStatus, gstreamer_status);
+    QFETCH(QMediaPlayer::MediaStatus, ffmpeg_status);
+    const QMediaPlayer::MediaStatus status = media_backend() == Backend::gstreamer ? gstreamer_status : ffmpeg_status;
     const QString path = dir.filePath(name);
     QVERIFY(write_file(path, bytes));
     SubtitleEditor window;
@@ -406,7 +438,9 @@ void TestTransport::unplayable()
     };
 
     CHECKED(open_video(window, path));
-    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::InvalidMedia, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), status, patience);
+    QVERIFY(!media->hasVideo());
+    QVERIFY(!media->hasAudio());
     CHECKED(consistent());
     click_button(window, "play_button");
     CHECKED(wait_ticks(window, 3));
