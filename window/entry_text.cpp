@@ -5,6 +5,17 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
+
+namespace {
+
+bool shown_as_line_feed(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+} // namespace
+
 bool holds_empty_line(QStringView text)
 {
     return text.startsWith(u'\n') || text.contains(u"\n\n");
@@ -66,4 +77,31 @@ void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text
     cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
     cursor.insertText(text.sliced(prefix, text.size() - prefix - suffix));
     cursor.endEditBlock();
+}
+
+QString as_editor_shows(QStringView text)
+{
+    QString shown = text.toString();
+    std::replace_if(shown.begin(), shown.end(), shown_as_line_feed, QChar(u'\n'));
+    return shown;
+}
+
+QString with_held_characters(const QString &held, const QString &shown)
+{
+    if (std::none_of(held.cbegin(), held.cend(), shown_as_line_feed))
+        return shown;
+    // Held and shown share a prefix and a suffix once held is read as the editor shows it; the part between is the
+    // edit's, and comes from shown.
+    const auto same = [&](qsizetype in_held, qsizetype in_shown) {
+        const QChar c = held[in_held];
+        return (shown_as_line_feed(c) ? QChar(u'\n') : c) == shown[in_shown];
+    };
+    const qsizetype shorter = qMin(held.size(), shown.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && same(prefix, prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && same(held.size() - 1 - suffix, shown.size() - 1 - suffix))
+        ++suffix;
+    return held.first(prefix) + shown.sliced(prefix, shown.size() - prefix - suffix) + held.last(suffix);
 }

@@ -21,3 +21,12 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
 // Makes the editor's text equal to text by replacing the span that differs, as part of the edit the user just made,
 // so that one undo takes back both. The editor's cursor moves with the text around it.
 void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text);
+
+// QTextDocument holds U+2029, U+FDD0 and U+FDD1 only as block breaks, so an editor shows each of them as a line
+// feed, one position for one character. The text as an editor shows it:
+QString as_editor_shows(QStringView text);
+
+// The entry's text after an edit that left the editor showing shown, held being the entry's text before it: such
+// characters come back wherever the edit left the text alone, so that showing an entry or editing one part of it
+// does not turn them into line feeds.
+QString with_held_characters(const QString &held, const QString &shown);

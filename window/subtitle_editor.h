@@ -4,6 +4,7 @@
 #pragma once
 
 #include "entry_editor.h"
+#include "srt_file.h"
 #include "subtitle_entry.h"
 #include "text_replace.h"
 
@@ -71,6 +72,8 @@ private:
     // View synchronisation
     void on_subtitle_edited();
     void on_raw_edited();
+    // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text.
+    void take_raw_entries(const QString &text);
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);
 
@@ -100,6 +103,8 @@ private:
     void set_raw_document(std::unique_ptr<QTextDocument> document, const QString &text);
     void save_srt();
     void save_srt_as();
+    void save_to_file_path(bool chosen_in_save_as);
+    bool may_replace_changed_file(const QStringList &changes);
 
     // Transport
     void toggle_play_pause();
@@ -126,6 +131,8 @@ private:
     QList<SubtitleEntry> subtitles;
     qsizetype current_subtitle_index = 0;
     QString srt_file_path; // null while absent
+    // The file as the window last read or wrote it, so that a save sees what another program changed meanwhile.
+    srt::FileStamp srt_file_seen;
     bool manual_navigation = false;
     bool was_playing = false;
 

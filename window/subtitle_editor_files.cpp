@@ -70,6 +70,7 @@ void SubtitleEditor::load_srt(const QString &path)
     try {
         subtitles = std::move(loaded->entries);
         srt_file_path = path;
+        srt_file_seen = loaded->read.stamp;
         current_subtitle_index = 0;
         announced_subtitle_index.reset();
 
@@ -120,18 +121,48 @@ void SubtitleEditor::save_srt()
         save_srt_as();
         return;
     }
+    save_to_file_path(false);
+}
 
+void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
+{
     std::optional<QString> failure;
     try {
-        const BusyCursor busy;
-        const QString text = SRTParser::to_string(subtitles);
-        const srt::FileResult written = srt::write_srt_file(srt_file_path, text);
-        if (written.ok)
-            raw_editor->setPlainText(text);
-        else if (written.folder_refused)
-            failure = written.error + QStringLiteral(". Use Save SRT As to save it in another folder.");
-        else
-            failure = written.error;
+        std::optional<BusyCursor> busy(std::in_place);
+        const srt::FileStamp on_disk = srt::look_at_file(srt_file_path);
+        // A file that gave no entries (prose, WebVTT, blocks without number lines) loads as the empty document;
+        // saving that would write nothing over its text.
+        if (subtitles.isEmpty() && !on_disk.path.isEmpty() && !on_disk.blank) {
+            failure = srt_file_path + QStringLiteral(": the document has no entries, and the file holds text that "
+                                                     "saving would replace with nothing; it is left as it was");
+        } else {
+            const QStringList changes =
+                srt_file_seen.path == srt_file_path ? srt::changes_between(srt_file_seen, on_disk) : QStringList();
+            if (!changes.isEmpty()) {
+                busy.reset();
+                if (!may_replace_changed_file(changes))
+                    return;
+                busy.emplace();
+            }
+            const QString text = SRTParser::to_string(subtitles);
+            const srt::FileResult written = srt::write_srt_file(srt_file_path, text);
+            if (written.ok) {
+                srt_file_seen = written.stamp;
+                // The entries are read back from the text as written: the raw view shows some of its characters
+                // as line feeds, and its own text would read back as another.
+                {
+                    const DetachedChangeHandlers detached(*this, {raw_editor});
+                    raw_view_text.set_plain_text(raw_editor, text);
+                }
+                take_raw_entries(text);
+            } else if (written.folder_refused && chosen_in_save_as) {
+                failure = written.error + QStringLiteral(". Choose another folder.");
+            } else if (written.folder_refused) {
+                failure = written.error + QStringLiteral(". Use Save SRT As to save it in another folder.");
+            } else {
+                failure = written.error;
+            }
+        }
     } catch (const std::exception &e) {
         failure = message_of(e);
     }
@@ -142,11 +173,20 @@ void SubtitleEditor::save_srt()
         QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("SRT file saved successfully!"));
 }
 
+bool SubtitleEditor::may_replace_changed_file(const QStringList &changes)
+{
+    const QString question =
+        QStringLiteral("%1 has changed since Lyrandel last read or saved it: %2.\n\nReplace it with this document?")
+            .arg(srt_file_path, changes.join(QStringLiteral("; ")));
+    return QMessageBox::question(this, QStringLiteral("File Changed"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void SubtitleEditor::save_srt_as()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save SRT File"), QString(), srt_filter);
     if (path.isEmpty())
         return;
     srt_file_path = path;
-    save_srt();
+    save_to_file_path(true);
 }

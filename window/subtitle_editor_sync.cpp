@@ -49,14 +49,15 @@ void SubtitleEditor::on_subtitle_edited()
     if (!current_index_in_range() || subtitle_editor->shows_excerpt())
         return;
 
-    QString text = editor_text(subtitle_editor);
+    const QString shown = editor_text(subtitle_editor);
     SubtitleEntry &entry = subtitles[current_subtitle_index];
+    QString text = with_held_characters(entry.text, shown);
     // Whatever the input (keys, paste, drop, input method, undo), the edit arrives here before anything is stored:
     // the editor is amended to the text kept, so that it always shows what the entry holds.
     if (holds_empty_line(text)) {
         const QString kept = without_empty_lines(entry.text, text, subtitle_editor->textCursor().position());
         const DetachedChangeHandlers detached(*this, {subtitle_editor});
-        amend_last_edit(subtitle_editor, text, kept);
+        amend_last_edit(subtitle_editor, shown, as_editor_shows(kept));
         text = kept;
     }
     // A change of the current entry sets the editor to the text the entry already has; rewriting the raw view then
@@ -77,9 +78,21 @@ void SubtitleEditor::on_subtitle_edited()
 
 void SubtitleEditor::on_raw_edited()
 {
+    QString text;
+    try {
+        text = raw_view_text.text(raw_editor);
+    } catch (const std::exception &e) {
+        print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
+        return;
+    }
+    take_raw_entries(text);
+}
+
+void SubtitleEditor::take_raw_entries(const QString &text)
+{
     const DetachedChangeHandlers detached(*this, {subtitle_editor});
     try {
-        QList<SubtitleEntry> parsed = SRTParser::parse(raw_view_text.text(raw_editor));
+        QList<SubtitleEntry> parsed = SRTParser::parse(text);
         if (!parsed.isEmpty()) {
             subtitles = std::move(parsed);
             update_subtitle_display();

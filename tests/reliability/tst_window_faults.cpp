@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -235,6 +236,21 @@ void TestWindowFaults::hostile_loads_data()
         utf16 += QByteArray(1, c) + '\0';
     QTest::newRow("UTF-16 without a byte-order mark")
         << "utf16.srt" << AtPath::file << utf16 << none << "utf16.srt looks UTF-16 encoded; only UTF-8 is read";
+    // Cyrillic in UTF-16 takes no byte above 0x7F, and its letters leave the NULs of the number and time lines in a
+    // minority: such a file passes for UTF-8 without entries.
+    QList<SubtitleEntry> russian;
+    for (int i = 1; i <= 60; ++i)
+        russian.append(SubtitleEntry(i, i * 3000, i * 3000 + 2500,
+                                     QString::fromUtf8("Здравствуйте, многоуважаемые телезрители!\n"
+                                                       "Сегодняшняя передача посвящена путешествиям.")));
+    QStringEncoder to_utf16(QStringConverter::Utf16LE);
+    const QByteArray russian_utf16 = to_utf16.encode(SRTParser::to_string(russian));
+    QTest::newRow("UTF-16 without a byte-order mark, in Russian")
+        << "russian.srt" << AtPath::file << russian_utf16 << none
+        << "russian.srt looks UTF-16 encoded; only UTF-8 is read";
+    QTest::newRow("UTF-8 with 3,000 NULs in its first 4 KiB")
+        << "nuls.srt" << AtPath::file << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n") + QByteArray(3000, '\0')
+        << none << "nuls.srt: 3000 of its first 3035 bytes are NUL, which SRT text never holds; it is not a text file";
     QTest::newRow("file above the size limit")
         << "film.srt" << AtPath::oversized_file << QByteArray() << none
         << "film.srt: the file is 67108865 bytes, more than the limit of 67108864 bytes (64 MiB)";

@@ -20,6 +20,8 @@ using Probe = SubtitleEditorProbe;
 namespace {
 
 const QByteArray first_file = "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst file\r\n";
+// What another program adds to three_entries.
+const QByteArray appended_entry = "\n4\n00:00:07,000 --> 00:00:08,000\nFour\n";
 
 // Everything the window shows of its document, to tell that a failed command changed nothing.
 struct Shown
@@ -62,6 +64,28 @@ bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &
            file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
+// Answers the next message box that asks a question by clicking answer, after recording what it asked; then runs
+// just before the click, to set up the answer to whatever the command shows next.
+QPointer<QTimer> answer_question(const std::shared_ptr<BoxSeen> &seen, QMessageBox::StandardButton answer,
+                                 std::function<void()> then = {})
+{
+    return answer_modal([seen, answer, then](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        seen->shown = true;
+        seen->title = modal->windowTitle();
+        if (box) {
+            seen->text = box->text();
+            seen->icon = box->icon();
+        }
+        if (then)
+            then();
+        if (box && box->button(answer))
+            box->button(answer)->click();
+        else
+            modal->close();
+    });
+}
+
 } // namespace
 
 class TestFiles : public QObject
@@ -86,6 +110,12 @@ private slots:
     void failing_save_keeps_old_file();
     void busy_cursor_while_working_data();
     void busy_cursor_while_working();
+    void empty_document_never_saved_over_text_data();
+    void empty_document_never_saved_over_text();
+    void characters_the_editors_cannot_hold_survive_saves_data();
+    void characters_the_editors_cannot_hold_survive_saves();
+    void file_changed_by_another_program_asks_data();
+    void file_changed_by_another_program_asks();
 };
 
 void TestFiles::backup_made_once_data()
@@ -532,6 +562,183 @@ void TestFiles::busy_cursor_while_working()
     if (succeeds)
         QCOMPARE(shapes_during, QList<int>{int(Qt::WaitCursor)});
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::empty_document_never_saved_over_text_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // of a file that gives no entry
+    QTest::addColumn<bool>("replaced");    // by the empty document, else the save fails
+    QTest::newRow("WebVTT") << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n") << false;
+    QTest::newRow("SRT without number lines") << QByteArray("00:00:01,000 --> 00:00:02,000\nHello\n") << false;
+    QTest::newRow("prose") << QByteArray("Just some words.\n") << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("white space only") << QByteArray("\n \r\n\t\n") << true;
+}
+
+void TestFiles::empty_document_never_saved_over_text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "nothing.srt", bytes));
+    QCOMPARE(Probe::subtitles(window), QList<SubtitleEntry>());
+    const Shown before(window);
+    const QString path = dir.filePath("nothing.srt");
+
+    auto box = std::make_shared<BoxSeen>();
+    close_next_box(box);
+    action(window, "save_action")->trigger();
+
+    QVERIFY(box->shown);
+    if (replaced) {
+        QCOMPARE(box->title, QStringLiteral("Success"));
+        QCOMPARE(file_bytes(path), QByteArray());
+    } else {
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, "Failed to save SRT file: " + path +
+                                ": the document has no entries, and the file holds text that saving would replace "
+                                "with nothing; it is left as it was");
+        QCOMPARE(file_bytes(path), bytes);
+        QVERIFY(Shown(window) == before);
+    }
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::characters_the_editors_cannot_hold_survive_saves_data()
+{
+    QTest::addColumn<QString>("text"); // of the second entry, as the file holds it
+    for (const char16_t c : {u'\u2029', u'\uFDD0', u'\uFDD1'}) {
+        const QString held(QChar{c});
+        const QString name = QStringLiteral("U+%1 ").arg(int(c), 4, 16, QChar(u'0')).toUpper();
+        QTest::newRow(qPrintable(name + "between two words")) << "before" + held + "after";
+        QTest::newRow(qPrintable(name + "at the start of a line")) << "first\n" + held + "second";
+        QTest::newRow(qPrintable(name + "twice, between two lines")) << "first" + held + held + "\nsecond";
+    }
+    QTest::newRow("U+FDD0 at the start of the text") << QStringLiteral("\uFDD0text");
+}
+
+void TestFiles::characters_the_editors_cannot_hold_survive_saves()
+{
+    QFETCH(QString, text);
+    const QList<SubtitleEntry> entries = {SubtitleEntry(1, 1000, 2000, "One"), SubtitleEntry(2, 3000, 4000, text),
+                                          SubtitleEntry(3, 5000, 6000, "Three")};
+    const QByteArray bytes = SRTParser::to_string(entries).toUtf8();
+    QCOMPARE(SRTParser::parse(QString::fromUtf8(bytes)), entries);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "kept.srt", bytes));
+    const QString path = dir.filePath("kept.srt");
+    const auto save = [&window] {
+        auto box = std::make_shared<BoxSeen>();
+        close_next_box(box);
+        action(window, "save_action")->trigger();
+        return box->title;
+    };
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(save(), QStringLiteral("Success"));
+        QCOMPARE(file_bytes(path), bytes);
+        QCOMPARE(Probe::subtitles(window), entries);
+        // Showing the entry in the entry editor, which holds those characters as line breaks, keeps them too.
+        click_button(window, "next_button");
+        click_button(window, "prev_button");
+        QCOMPARE(Probe::subtitles(window), entries);
+    }
+
+    // An edit elsewhere in the entry keeps them where they were.
+    click_button(window, "next_button");
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    type_text(subtitle_editor(window), "!");
+    QCOMPARE(Probe::subtitles(window)[1].text, text + "!");
+    QCOMPARE(save(), QStringLiteral("Success"));
+    QList<SubtitleEntry> edited = entries;
+    edited[1].text += "!";
+    QCOMPARE(file_bytes(path), SRTParser::to_string(edited).toUtf8());
+    QCOMPARE(Probe::subtitles(window), edited);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::file_changed_by_another_program_asks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("told"); // what the question says changed
+    QTest::addColumn<bool>("replace"); // the answer
+    const QString grown = QStringLiteral("its size went from %1 to %2 bytes")
+                              .arg(three_entries.size())
+                              .arg(three_entries.size() + appended_entry.size());
+    QTest::newRow("appended, answered No") << "append" << grown << false;
+    QTest::newRow("appended, answered Yes") << "append" << grown << true;
+    QTest::newRow("only touched, answered No") << "touch"
+                                               << "its modification time went from" << false;
+    QTest::newRow("same size and time, other bytes, answered No")
+        << "rewrite"
+        << "its content differs, at the same size and modification time" << false;
+    QTest::newRow("same size and time, other bytes, answered Yes")
+        << "rewrite"
+        << "its content differs, at the same size and modification time" << true;
+}
+
+void TestFiles::file_changed_by_another_program_asks()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, told);
+    QFETCH(bool, replace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.srt");
+    QVERIFY(write_file(path, three_entries));
+    const QDateTime loaded_at = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, Qt::UTC);
+    QVERIFY(set_times(path, loaded_at, loaded_at));
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt(window, path));
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " edited");
+    const Shown before(window);
+
+    // Another program changes the file after the load.
+    QByteArray theirs = three_entries;
+    if (change == "append") {
+        theirs += appended_entry;
+    } else if (change == "rewrite") {
+        theirs.replace("Hello", "Jello");
+    }
+    QVERIFY(write_file(path, theirs));
+    QVERIFY(set_times(path, loaded_at, change == "rewrite" ? loaded_at : loaded_at.addSecs(60)));
+
+    auto asked = std::make_shared<BoxSeen>();
+    auto after = std::make_shared<BoxSeen>();
+    QPointer<QTimer> after_catcher;
+    answer_question(asked, replace ? QMessageBox::Yes : QMessageBox::No,
+                    [&] { after_catcher = close_next_box(after); });
+    action(window, "save_action")->trigger();
+    if (!replace)
+        delete after_catcher;
+
+    QVERIFY(asked->shown);
+    QCOMPARE(asked->title, QStringLiteral("File Changed"));
+    QCOMPARE(asked->icon, QMessageBox::Question);
+    QVERIFY2(asked->text.startsWith(path + " has changed since Lyrandel last read or saved it: " + told),
+             qPrintable(asked->text));
+    QVERIFY2(asked->text.endsWith("Replace it with this document?"), qPrintable(asked->text));
+    if (!replace) {
+        QVERIFY2(!after->shown, qPrintable(after->title + ": " + after->text));
+        QCOMPARE(file_bytes(path), theirs);
+        QVERIFY(Shown(window) == before);
+    } else {
+        QCOMPARE(after->title, QStringLiteral("Success"));
+        QCOMPARE(file_bytes(path), SRTParser::to_string(before.subtitles).toUtf8());
+        // What the save wrote is what the window knows of the file now: the next save asks nothing.
+        auto second = std::make_shared<BoxSeen>();
+        close_next_box(second);
+        action(window, "save_action")->trigger();
+        QCOMPARE(second->title, QStringLiteral("Success"));
+    }
     QVERIFY(handlers_attached_once(window));
 }
 

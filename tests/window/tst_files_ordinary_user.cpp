@@ -30,6 +30,7 @@ class TestFilesOrdinaryUser : public QObject
 
 private slots:
     void save_in_folder_without_room_keeps_file();
+    void save_as_into_folder_without_room_says_so();
 };
 
 void TestFilesOrdinaryUser::save_in_folder_without_room_keeps_file()
@@ -76,6 +77,33 @@ void TestFilesOrdinaryUser::save_in_folder_without_room_keeps_file()
     action(window, "save_as_action")->trigger();
     QCOMPARE(success->title, QStringLiteral("Success"));
     QCOMPARE(file_bytes(rescued), SRTParser::to_string(edited).toUtf8());
+}
+
+void TestFilesOrdinaryUser::save_as_into_folder_without_room_says_so()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("read-only");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString path = folder + "/new.srt";
+
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "work.srt", three_entries));
+    auto box = std::make_shared<BoxSeen>();
+    answer_file_dialog(std::make_shared<DialogSeen>(), path, [box] { close_next_box(box); });
+    action(window, "save_as_action")->trigger();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    // No file was there to be left as it was, and Save As is where the user already is.
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->text, "Failed to save SRT file: " + path + ": the folder " + folder + " takes no new file (" +
+                            QString::fromLocal8Bit(std::strerror(EACCES)) + "). Choose another folder.");
+    QCOMPARE(entries_of(folder), QStringList());
+    QCOMPARE(Probe::srt_file_path(window), path);
+    QVERIFY(handlers_attached_once(window));
 }
 
 int main(int argc, char **argv)
