@@ -79,6 +79,11 @@ void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text
     cursor.endEditBlock();
 }
 
+bool holds_characters_shown_as_line_feeds(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), shown_as_line_feed);
+}
+
 QString as_editor_shows(QStringView text)
 {
     QString shown = text.toString();
@@ -88,7 +93,7 @@ QString as_editor_shows(QStringView text)
 
 QString with_held_characters(const QString &held, const QString &shown)
 {
-    if (std::none_of(held.cbegin(), held.cend(), shown_as_line_feed))
+    if (!holds_characters_shown_as_line_feeds(held))
         return shown;
     // Held and shown share a prefix and a suffix once held is read as the editor shows it; the part between is the
     // edit's, and comes from shown.

@@ -23,10 +23,11 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
 void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text);
 
 // QTextDocument holds U+2029, U+FDD0 and U+FDD1 only as block breaks, so an editor shows each of them as a line
-// feed, one position for one character. The text as an editor shows it:
+// feed, one position for one character. Whether text holds any of them, and the text as an editor shows it:
+bool holds_characters_shown_as_line_feeds(QStringView text);
 QString as_editor_shows(QStringView text);
 
-// The entry's text after an edit that left the editor showing shown, held being the entry's text before it: such
-// characters come back wherever the edit left the text alone, so that showing an entry or editing one part of it
-// does not turn them into line feeds.
+// The text after an edit that left an editor showing shown, held being the text before it (an entry's, or the raw
+// view's): such characters come back wherever the edit left the text alone, so that showing a text or editing one
+// part of it does not turn them into line feeds.
 QString with_held_characters(const QString &held, const QString &shown);

@@ -74,6 +74,7 @@ private:
     void on_raw_edited();
     // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text.
     void take_raw_entries(const QString &text);
+    void hold_raw_text(const QString &text);
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);
 
@@ -158,4 +159,7 @@ private:
     // The raw view's text as the program last set or read it: a keystroke in the entry editor compares the new
     // text with it instead of reading the whole document back.
     EditorTextMirror raw_view_text;
+    // The raw view's text as the program last set or took it, while that holds characters the view shows as line
+    // feeds (with_held_characters), else null: an edit in the view keeps them wherever it left the text alone.
+    QString raw_text_held;
 };

@@ -98,6 +98,7 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     const bool old_is_ours = old->parent() == raw_editor;
     document->setParent(raw_editor);
     raw_view_text.set_document(raw_editor, document.release(), text);
+    hold_raw_text(text);
     if (old_is_ours)
         delete old;
     // The pacer follows the layout of the document it was made for.
@@ -153,6 +154,7 @@ void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                 {
                     const DetachedChangeHandlers detached(*this, {raw_editor});
                     raw_view_text.set_plain_text(raw_editor, text);
+                    hold_raw_text(text);
                 }
                 take_raw_entries(text);
             } else if (written.folder_refused && chosen_in_save_as) {

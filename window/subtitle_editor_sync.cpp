@@ -70,7 +70,9 @@ void SubtitleEditor::on_subtitle_edited()
 
     const DetachedChangeHandlers detached(*this, {raw_editor});
     try {
-        raw_view_text.replace(raw_editor, SRTParser::to_string(subtitles));
+        const QString document = SRTParser::to_string(subtitles);
+        raw_view_text.replace(raw_editor, document);
+        hold_raw_text(document);
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error updating raw editor: ") + message_of(e));
     }
@@ -81,11 +83,20 @@ void SubtitleEditor::on_raw_edited()
     QString text;
     try {
         text = raw_view_text.text(raw_editor);
+        if (!raw_text_held.isNull()) {
+            text = with_held_characters(raw_text_held, text);
+            hold_raw_text(text);
+        }
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
         return;
     }
     take_raw_entries(text);
+}
+
+void SubtitleEditor::hold_raw_text(const QString &text)
+{
+    raw_text_held = holds_characters_shown_as_line_feeds(text) ? text : QString();
 }
 
 void SubtitleEditor::take_raw_entries(const QString &text)

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimeZone>
 
@@ -660,6 +661,17 @@ void TestFiles::characters_the_editors_cannot_hold_survive_saves()
     edited[1].text += "!";
     QCOMPARE(file_bytes(path), SRTParser::to_string(edited).toUtf8());
     QCOMPARE(Probe::subtitles(window), edited);
+
+    // So does a keystroke in the raw view, at the end of the first entry's text.
+    QTextEdit *raw = raw_editor(window);
+    QTextCursor cursor(raw->document()->findBlockByNumber(2));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    raw->setTextCursor(cursor);
+    type_text(raw, "?");
+    edited[0].text += "?";
+    QCOMPARE(Probe::subtitles(window), edited);
+    QCOMPARE(save(), QStringLiteral("Success"));
+    QCOMPARE(file_bytes(path), SRTParser::to_string(edited).toUtf8());
     QVERIFY(handlers_attached_once(window));
 }
 
