@@ -703,7 +703,7 @@ void TestFiles::file_changed_by_another_program_asks()
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.srt");
     QVERIFY(write_file(path, three_entries));
-    const QDateTime loaded_at = QDateTime::fromMSecsSinceEpoch(1'600'000'000'123, Qt::UTC);
+    const QDateTime loaded_at(QDate(2020, 9, 13), QTime(12, 26, 40, 123));
     QVERIFY(set_times(path, loaded_at, loaded_at));
 
     SubtitleEditor window;
