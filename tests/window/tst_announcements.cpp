@@ -164,11 +164,16 @@ void TestAnnouncements::tree_exported_over_atspi()
     QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0, qPrintable(errors));
 
     const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n');
-    for (const char *line :
-         {"push button|Play", "push button|Stop", "label|Position", "slider|Position in the video", "label|Length",
-          "label|Current subtitle", "push button|Previous", "label|Subtitle number", "push button|Next",
-          "text|Edit Current Subtitle", "text|Raw SRT text", "page tab|Main", "page tab|Raw SRT"})
-        QVERIFY2(lines.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + u'\n' + lines.join(u'\n')));
+    // at-spi2-core calls the push button's role "push button", and "button" from 2.56 on (Debian 13).
+    const QString button =
+        lines.contains(QStringLiteral("button|Play")) ? QStringLiteral("button|") : QStringLiteral("push button|");
+    for (const QString &line :
+         {button + "Play", button + "Stop", QStringLiteral("label|Position"),
+          QStringLiteral("slider|Position in the video"), QStringLiteral("label|Length"),
+          QStringLiteral("label|Current subtitle"), button + "Previous", QStringLiteral("label|Subtitle number"),
+          button + "Next", QStringLiteral("text|Edit Current Subtitle"), QStringLiteral("text|Raw SRT text"),
+          QStringLiteral("page tab|Main"), QStringLiteral("page tab|Raw SRT")})
+        QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestAnnouncements)
