@@ -1,0 +1,358 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "on_demand_text_layout.h"
+#include "styles.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+// The raw view's layout must look and act exactly as Qt's own: each row's document is shown in an editor with the
+// layout and in a bare QTextEdit of the same font, wrap and size, both take the same keystrokes and clicks, and
+// after each step the two must show the same pixels, place the cursor alike and map every point to the same place.
+class TestOnDemandTextLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void same_as_qt_data();
+    void same_as_qt();
+    void typed_into_while_measured();
+    void accessible_text();
+
+private:
+    void compare_editors(const char *step);
+};
+
+namespace {
+
+QString srt_entries(int count, const std::function<QString(int)> &text)
+{
+    QString srt;
+    for (int i = 1; i <= count; ++i) {
+        srt += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%4,500\n%5\n\n")
+                   .arg(i)
+                   .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                   .arg(i % 60, 2, 10, QChar(u'0'))
+                   .arg((i + 1) % 60, 2, 10, QChar(u'0'))
+                   .arg(text(i));
+    }
+    return srt;
+}
+
+struct EditorPair
+{
+    QTextEdit ours;
+    QTextEdit bare;
+    OnDemandTextLayout *layout = nullptr;
+
+    EditorPair(const QString &text, int width, int height = 360)
+    {
+        for (QTextEdit *editor : {&ours, &bare}) {
+            editor->setFont(styles::raw_view_font());
+            editor->setWordWrapMode(QTextOption::WordWrap);
+            editor->resize(width, height);
+        }
+        layout = new OnDemandTextLayout(&ours);
+        ours.setPlainText(text);
+        bare.setPlainText(text);
+        ours.move(0, 0);
+        bare.move(width + 20, 0);
+        ours.show();
+        bare.show();
+    }
+
+    void both(const std::function<void(QTextEdit *)> &action)
+    {
+        action(&ours);
+        action(&bare);
+    }
+};
+
+// The picture of the whole editor, its scroll bars included, as it looks with the keyboard focus.
+QImage picture(QTextEdit *editor)
+{
+    editor->activateWindow();
+    editor->setFocus();
+    if (!QTest::qWaitForWindowActive(editor))
+        qWarning("the editor did not become active");
+    return editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Types text as a keyboard would, also where QTest knows no key for a character.
+void type(QTextEdit *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+    }
+}
+
+void key(QTextEdit *editor, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(editor, k, modifiers);
+}
+
+// Qt's lazy layout runs from a repeating timer of the document layout, which stops when the layout is done.
+bool lazy_layout_running(const QTextEdit &editor)
+{
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(editor.document()->documentLayout());
+    return std::any_of(timers.cbegin(), timers.cend(), [](const auto &timer) { return timer.interval > 0; });
+}
+
+std::unique_ptr<EditorPair> pair;
+
+// Stops the test function when a comparison in a helper has failed.
+#define CHECKED(call)                                                                                                  \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+} // namespace
+
+void TestOnDemandTextLayout::initTestCase()
+{
+    // A blinking cursor would be drawn in one picture and not in the other.
+    QApplication::setCursorFlashTime(0);
+}
+
+void TestOnDemandTextLayout::compare_editors(const char *step)
+{
+    QTextEdit &ours = pair->ours;
+    QTextEdit &bare = pair->bare;
+    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    // Qt's own layout finishes lazily, in steps from a timer.
+    QTRY_VERIFY_WITH_TIMEOUT(!lazy_layout_running(bare), 30'000);
+    QTest::qWait(30);
+    QCOMPARE(ours.toPlainText(), bare.toPlainText());
+    QCOMPARE(ours.document()->documentLayout()->documentSize(), bare.document()->documentLayout()->documentSize());
+    for (QTextBlock a = ours.document()->begin(), b = bare.document()->begin(); a.isValid(); a = a.next(), b = b.next())
+        QCOMPARE(ours.document()->documentLayout()->blockBoundingRect(a),
+                 bare.document()->documentLayout()->blockBoundingRect(b));
+    QCOMPARE(ours.verticalScrollBar()->maximum(), bare.verticalScrollBar()->maximum());
+    QCOMPARE(ours.verticalScrollBar()->value(), bare.verticalScrollBar()->value());
+    QCOMPARE(ours.horizontalScrollBar()->maximum(), bare.horizontalScrollBar()->maximum());
+    QCOMPARE(ours.textCursor().position(), bare.textCursor().position());
+    QCOMPARE(ours.textCursor().anchor(), bare.textCursor().anchor());
+    QCOMPARE(ours.cursorRect(), bare.cursorRect());
+    const QSize viewport = ours.viewport()->size();
+    for (int y = -3; y < viewport.height() + 3; y += 7) {
+        for (int x = -3; x < viewport.width() + 3; x += 11) {
+            if (ours.cursorForPosition({x, y}).position() != bare.cursorForPosition({x, y}).position())
+                QFAIL(qPrintable(QStringLiteral("%1: the point (%2, %3) goes to %4 instead of %5")
+                                     .arg(QLatin1String(step))
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(ours.cursorForPosition({x, y}).position())
+                                     .arg(bare.cursorForPosition({x, y}).position())));
+        }
+    }
+    const QImage mine = picture(&ours);
+    const QImage qts = picture(&bare);
+    if (mine != qts) {
+        mine.save(QStringLiteral("ours-%1.png").arg(QLatin1String(step)));
+        qts.save(QStringLiteral("qt-%1.png").arg(QLatin1String(step)));
+        QFAIL(qPrintable(
+            QStringLiteral("%1: the pictures differ (saved as ours-%1.png and qt-%1.png)").arg(QLatin1String(step))));
+    }
+}
+
+void TestOnDemandTextLayout::same_as_qt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+
+    const QString latin = srt_entries(
+        120, [](int i) { return QStringLiteral("Line %1 of the dialogue.\nAnd a second one, \u00E9t\u00E9.").arg(i); });
+    const QString arabic = srt_entries(80, [](int i) {
+        return QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 %1\n\u0643\u064A\u0641 "
+                              "\u062D\u0627\u0644\u0643\u061F")
+            .arg(i);
+    });
+    const QString hebrew = srt_entries(80, [](int i) {
+        return QStringLiteral(
+                   "\u05E9\u05DC\u05D5\u05DD %1 \u05E2\u05D5\u05DC\u05DD\n\u05DE\u05D4 \u05E9\u05DC\u05D5\u05DE\u05DA?")
+            .arg(i);
+    });
+    const QString mixed = srt_entries(80, [](int i) {
+        return QStringLiteral("He said \u05E9\u05DC\u05D5\u05DD and left %1\n\u0642\u0627\u0644 hello "
+                              "\u0648\u0630\u0647\u0628 42 times")
+            .arg(i);
+    });
+    const QString cjk = srt_entries(80, [](int i) {
+        return QStringLiteral("\u4F60\u597D\uFF0C\u4E16\u754C "
+                              "%1\n\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002\uD55C\uAD6D\uC5B4")
+            .arg(i);
+    });
+    const QString marks = srt_entries(80, [](int i) {
+        return QStringLiteral("Cafe\u0301 Vie\u0302\u0323t %1 a\u0308\u0304\nZ\u0351\u0352\u0353a\u0300\u0301lgo "
+                              "\u0928\u092E\u0938\u094D\u0924\u0947")
+            .arg(i);
+    });
+    const QString emoji = srt_entries(80, [](int i) {
+        return QStringLiteral("Smile \U0001F600 %1 thumbs \U0001F44D\U0001F3FD\nFamily "
+                              "\U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1EB\U0001F1F7")
+            .arg(i);
+    });
+    QString words;
+    for (int i = 0; i < 150; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    const QString wrapped = srt_entries(40, [&](int i) { return QStringLiteral("%1 %2\nshort").arg(i).arg(words); });
+
+    for (int width : {300, 517, 860}) {
+        QTest::addRow("Latin, %d px", width) << latin << width;
+        QTest::addRow("Arabic, %d px", width) << arabic << width;
+        QTest::addRow("Hebrew, %d px", width) << hebrew << width;
+        QTest::addRow("mixed directions, %d px", width) << mixed << width;
+        QTest::addRow("CJK, %d px", width) << cjk << width;
+        QTest::addRow("combining marks, %d px", width) << marks << width;
+        QTest::addRow("emoji, %d px", width) << emoji << width;
+        QTest::addRow("long wrapped lines, %d px", width) << wrapped << width;
+    }
+}
+
+void TestOnDemandTextLayout::same_as_qt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+
+    pair = std::make_unique<EditorPair>(text, width);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->bare));
+    CHECKED(compare_editors("shown"));
+
+    pair->both([](QTextEdit *e) { QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(140, 47)); });
+    CHECKED(compare_editors("click"));
+    pair->both([](QTextEdit *e) { type(e, QStringLiteral("typed \u00FC")); });
+    CHECKED(compare_editors("typing"));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_Return); });
+    CHECKED(compare_editors("Return"));
+    pair->both([](QTextEdit *e) {
+        key(e, Qt::Key_Backspace);
+        key(e, Qt::Key_Backspace);
+    });
+    CHECKED(compare_editors("Backspace"));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_Z, Qt::ControlModifier); });
+    CHECKED(compare_editors("undo"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted line\n\n42\n00:00:01,000 --> 00:00:02,000\npasted"));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_V, Qt::ControlModifier); });
+    CHECKED(compare_editors("paste"));
+    pair->both([](QTextEdit *e) {
+        for (int i = 0; i < 3; ++i)
+            key(e, Qt::Key_Down);
+        key(e, Qt::Key_Up);
+    });
+    CHECKED(compare_editors("Down and Up"));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_PageDown); });
+    CHECKED(compare_editors("PageDown"));
+    pair->both([](QTextEdit *e) {
+        key(e, Qt::Key_Up, Qt::ShiftModifier);
+        key(e, Qt::Key_Up, Qt::ShiftModifier);
+    });
+    CHECKED(compare_editors("selection"));
+    pair->both([](QTextEdit *e) {
+        QTest::mousePress(e->viewport(), Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseMove(e->viewport(), QPoint(200, 130));
+        QTest::mouseRelease(e->viewport(), Qt::LeftButton, {}, QPoint(200, 130));
+    });
+    CHECKED(compare_editors("drag"));
+    pair->both([](QTextEdit *e) {
+        QInputMethodEvent preedit(QStringLiteral("\u3042\u3044\u3046"), {{QInputMethodEvent::Cursor, 2, 1}});
+        QApplication::sendEvent(e, &preedit);
+    });
+    CHECKED(compare_editors("pre-edit"));
+    pair->both([](QTextEdit *e) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u3042\u3044"));
+        QApplication::sendEvent(e, &commit);
+    });
+    CHECKED(compare_editors("pre-edit committed"));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_End, Qt::ControlModifier); });
+    CHECKED(compare_editors("Ctrl+End"));
+    pair->both([](QTextEdit *e) { QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(9, 9)); });
+    CHECKED(compare_editors("click after Ctrl+End"));
+    pair.reset();
+}
+
+void TestOnDemandTextLayout::typed_into_while_measured()
+{
+    // Large enough that the pass is still measuring when the typing comes.
+    const QString text =
+        srt_entries(6000, [](int i) { return QStringLiteral("line of entry %1\nsecond line \u00E9").arg(i); });
+    pair = std::make_unique<EditorPair>(text, 500, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    QVERIFY(!pair->layout->is_measured());
+    pair->both([](QTextEdit *e) {
+        QTest::keyClicks(e, "typed");
+        QTextCursor cursor = e->textCursor();
+        cursor.setPosition(e->document()->characterCount() / 2);
+        e->setTextCursor(cursor);
+        QTest::keyClicks(e, "middle");
+        key(e, Qt::Key_End, Qt::ControlModifier);
+    });
+    // Qt's own layout can leave blocks typed past without lines when typed into while it lays out lazily, so the
+    // result is compared with Qt's layout of the final text in one go.
+    QTextEdit &bare = pair->bare;
+    const int position = bare.textCursor().position();
+    bare.setPlainText(bare.toPlainText());
+    QTextCursor cursor = bare.textCursor();
+    cursor.setPosition(position);
+    bare.setTextCursor(cursor);
+    CHECKED(compare_editors("typed while measured"));
+    pair.reset();
+}
+
+void TestOnDemandTextLayout::accessible_text()
+{
+    const QString text =
+        srt_entries(50, [](int i) { return QStringLiteral("entry %1 \u05E9\u05DC\u05D5\u05DD").arg(i); });
+    pair = std::make_unique<EditorPair>(text, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    pair->both([](QTextEdit *e) { QTest::keyClicks(e, "abc"); });
+    QTRY_VERIFY(pair->layout->is_measured());
+    QAccessibleInterface *ours = QAccessible::queryAccessibleInterface(&pair->ours);
+    QAccessibleInterface *bare = QAccessible::queryAccessibleInterface(&pair->bare);
+    QVERIFY(ours && ours->textInterface());
+    const int count = ours->textInterface()->characterCount();
+    QCOMPARE(count, bare->textInterface()->characterCount());
+    QCOMPARE(ours->textInterface()->text(0, count), pair->ours.toPlainText());
+    // The interface speaks in screen coordinates, and the two editors stand side by side.
+    const QPoint ours_origin = pair->ours.mapToGlobal(QPoint(0, 0));
+    const QPoint bare_origin = pair->bare.mapToGlobal(QPoint(0, 0));
+    const auto same_places = [&](const QList<int> &offsets) {
+        for (int offset : offsets) {
+            const QRect rect = ours->textInterface()->characterRect(offset).translated(-ours_origin);
+            QCOMPARE(rect, bare->textInterface()->characterRect(offset).translated(-bare_origin));
+            QCOMPARE(ours->textInterface()->offsetAtPoint(rect.center() + ours_origin),
+                     bare->textInterface()->offsetAtPoint(rect.center() + bare_origin));
+        }
+    };
+    // Places of the text on the screen: the interface reads them from the blocks' own layouts, which hold lines
+    // where the text was shown.
+    CHECKED(same_places({0, 3, 40, 120}));
+    pair->both([](QTextEdit *e) { key(e, Qt::Key_End, Qt::ControlModifier); });
+    QTRY_VERIFY(pair->layout->is_measured());
+    QTest::qWait(50); // the paint of the end
+    CHECKED(same_places({count - 2, count - 9, count - 30}));
+    pair.reset();
+}
+
+QTEST_MAIN(TestOnDemandTextLayout)
+#include "tst_on_demand_text_layout.moc"

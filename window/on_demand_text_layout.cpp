@@ -1,0 +1,478 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "on_demand_text_layout.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+// A slice of the background pass stops after this long, well inside a frame.
+constexpr qint64 slice_nanoseconds = 4'000'000;
+// Changes up to this size are laid out at once, so that the height of what was typed is exact before the paint.
+constexpr int blocks_laid_out_at_once = 64;
+
+// Qt's fixed point: 1/64 pixel, converted by truncation.
+int fixed(qreal value)
+{
+    return int(value * 64);
+}
+
+qreal real(int value)
+{
+    return value / qreal(64);
+}
+
+} // namespace
+
+OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor)
+    : QAbstractTextDocumentLayout(text_editor->document()), editor(text_editor)
+{
+    editor->viewport()->installEventFilter(this);
+    editor->document()->setDocumentLayout(this);
+}
+
+void OnDemandTextLayout::measure_frame()
+{
+    const QTextDocument *document = this->document();
+    const QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    const int border = fixed(frame.border()) + fixed(frame.padding());
+    metrics.left = fixed(frame.leftMargin()) + border;
+    metrics.right = fixed(frame.rightMargin()) + border;
+    metrics.top = fixed(frame.topMargin()) + border;
+    metrics.bottom = fixed(frame.bottomMargin()) + border;
+    page_width = document->pageSize().width();
+    metrics.width = fixed(qMax(qreal(0), page_width)) - metrics.left - metrics.right;
+
+    // One line of the default font, laid out as every line is.
+    QTextLayout sample(QStringLiteral("xxxxxxxxxx"), document->defaultFont());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    sample.endLayout();
+    metrics.line_step = qCeil(line.ascent() + line.descent() + line.leading()) * 64;
+    metrics.last_line = qMax(metrics.line_step, fixed(line.height()));
+    metrics.character_width = qMax(1, fixed(line.naturalTextWidth()) / 10);
+}
+
+int OnDemandTextLayout::block_top(const QTextBlock &block) const
+{
+    return metrics.top + block.firstLineNumber();
+}
+
+QTextBlock OnDemandTextLayout::block_at(int y) const
+{
+    const QTextDocument *document = this->document();
+    const int inside = y - metrics.top;
+    if (inside <= 0)
+        return document->firstBlock();
+    if (inside >= document->lineCount())
+        return document->lastBlock();
+    return document->findBlockByLineNumber(inside);
+}
+
+bool OnDemandTextLayout::is_current(const QTextBlock &block) const
+{
+    return block.userState() >= 0 && block.userState() / 2 == generation;
+}
+
+bool OnDemandTextLayout::is_measured() const
+{
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (!is_current(block))
+            return false;
+    }
+    return true;
+}
+
+int OnDemandTextLayout::estimate(const QTextBlock &block) const
+{
+    // Word wrap of a monospaced font, counted in characters: exact for the text the raw view mostly holds, and
+    // corrected by the measuring pass for the rest.
+    const int length = block.length() - 1;
+    const qint64 columns = page_width < 0 ? length : qMax(1, metrics.width / metrics.character_width);
+    int lines = 1;
+    if (length > columns) {
+        const QString text = block.text();
+        qint64 used = 0;
+        qsizetype at = 0;
+        while (at < text.size()) {
+            qsizetype end = at;
+            while (end < text.size() && !text.at(end).isSpace())
+                ++end;
+            const qint64 word = end - at;
+            if (used > 0 && used + word > columns) {
+                ++lines;
+                used = 0;
+            }
+            used += word;
+            while (end < text.size() && text.at(end).isSpace()) {
+                ++end;
+                ++used;
+            }
+            at = end;
+        }
+    }
+    return (lines - 1) * metrics.line_step + metrics.last_line;
+}
+
+int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) const
+{
+    // As QTextDocumentLayout lays out a block of plain text.
+    QTextOption option = document()->defaultTextOption();
+    const Qt::LayoutDirection direction = block.textDirection();
+    const QTextBlockFormat format = block.blockFormat();
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment alignment = option.alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        alignment = format.alignment();
+    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    if (format.nonBreakableLines() || page_width < 0)
+        option.setWrapMode(QTextOption::ManualWrap);
+    layout->setTextOption(option);
+    const bool word_or_anywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    const int width = metrics.width;
+    int y = 0;
+    int bottom = 0;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(real(width));
+        if (fixed(line.naturalTextWidth()) > width) {
+            line.setLineWidth(real(width));
+            if (fixed(line.naturalTextWidth()) > width) {
+                if (word_or_anywhere) {
+                    option.setWrapMode(QTextOption::WrapAnywhere);
+                    layout->setTextOption(option);
+                }
+                line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(width)));
+                if (word_or_anywhere) {
+                    // Qt's layout leaves the block in this mode too.
+                    option.setWrapMode(QTextOption::WordWrap);
+                    layout->setTextOption(option);
+                }
+            }
+        }
+        // Lines advance by their rounded-up height; the last one keeps its full height.
+        const int step = qCeil(line.ascent() + line.descent() + line.leading()) * 64;
+        line.setPosition(QPointF(0, real(y)));
+        bottom = y + fixed(line.height());
+        y += step;
+        widest = qMax(widest, fixed(line.x() + line.naturalTextWidth()));
+    }
+    layout->endLayout();
+    return qMax(y, bottom);
+}
+
+void OnDemandTextLayout::store_height(QTextBlock block, int height) const
+{
+    const int before = block.lineCount();
+    if (before == height)
+        return;
+    if (block_top(block) < editor->verticalScrollBar()->value() * 64)
+        shift_above_view += height - before;
+    block.setLineCount(height);
+    if (!size_timer.isActive())
+        size_timer.start(0, const_cast<OnDemandTextLayout *>(this));
+}
+
+QTextLayout *OnDemandTextLayout::laid_out(const QTextBlock &block) const
+{
+    QTextLayout *layout = block.layout();
+    if (block.userState() != generation * 2 + 1 || layout->lineCount() == 0) {
+        store_height(block, lay_out(block, layout));
+        QTextBlock(block).setUserState(generation * 2 + 1);
+    }
+    layout->setPosition(QPointF(real(metrics.left), real(block_top(block))));
+    return layout;
+}
+
+void OnDemandTextLayout::estimate_blocks(QTextBlock first, const QTextBlock &last)
+{
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        block.setUserState(-1);
+        store_height(block, estimate(block));
+        if (block == last)
+            break;
+    }
+    if (first.position() < measure_position)
+        measure_again = true;
+    request_measuring();
+}
+
+void OnDemandTextLayout::request_measuring()
+{
+    if (shown && !measure_timer.isActive())
+        measure_timer.start(0, this);
+}
+
+void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument *document = this->document();
+    const bool relayout = from == 0 && charsRemoved == 0 && charsAdded == document->characterCount();
+    const qreal old_width = page_width;
+    // An edit moves what is shown by itself; only a measurement keeps the view in place.
+    const int shift = shift_above_view;
+    measure_frame();
+    if (relayout && page_width != old_width && old_width >= 0) {
+        // A new width: the heights at the old one are kept as estimates until the pass has measured them again.
+        ++generation;
+        widest = 0;
+        measure_position = 0;
+        measure_again = false;
+        request_measuring();
+    } else if (relayout) {
+        ++generation;
+        widest = 0;
+        measure_position = 0;
+        estimate_blocks(document->firstBlock(), document->lastBlock());
+    } else {
+        const QTextBlock first = document->findBlock(from);
+        QTextBlock last = document->findBlock(from + charsAdded);
+        if (!last.isValid())
+            last = document->lastBlock();
+        if (last.blockNumber() - first.blockNumber() < blocks_laid_out_at_once) {
+            for (QTextBlock block = first; block.isValid(); block = block.next()) {
+                block.setUserState(-1);
+                laid_out(block);
+                if (block == last)
+                    break;
+            }
+        } else {
+            estimate_blocks(first, last);
+        }
+    }
+    shift_above_view = shift;
+    report_size();
+    emit update(QRectF(0, 0, 1e9, 1e9));
+}
+
+void OnDemandTextLayout::report_size() const
+{
+    size_timer.stop();
+    const QSizeF size = documentSize();
+    if (size != reported_size) {
+        reported_size = size;
+        emit const_cast<OnDemandTextLayout *>(this)->documentSizeChanged(size);
+    }
+    if (shift_above_view != 0) {
+        // Keep what is shown in place when blocks above it turn out taller or shorter than estimated.
+        QScrollBar *bar = editor->verticalScrollBar();
+        const int pixels = shift_above_view / 64;
+        shift_above_view -= pixels * 64;
+        bar->setValue(bar->value() + pixels);
+    }
+}
+
+QSizeF OnDemandTextLayout::documentSize() const
+{
+    const int width = qMax(metrics.width, widest) + metrics.left + metrics.right;
+    return QSizeF(real(width), real(metrics.top + document()->lineCount() + metrics.bottom));
+}
+
+int OnDemandTextLayout::pageCount() const
+{
+    return 1;
+}
+
+QRectF OnDemandTextLayout::frameBoundingRect(QTextFrame *frame) const
+{
+    if (frame != document()->rootFrame())
+        return QRectF();
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF OnDemandTextLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (document()->pageSize().isNull() || !block.isValid() || !block.isVisible())
+        return QRectF();
+    const QTextLayout *layout = laid_out(block);
+    QRectF rect = layout->boundingRect();
+    rect.moveTopLeft(layout->position());
+    return rect;
+}
+
+int OnDemandTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    // As QTextDocumentLayout: a point above a block's text comes before it, a point below it after it, and a point
+    // beside a line goes to the nearest place on that line.
+    const QTextDocument *document = this->document();
+    const int y = fixed(point.y());
+    QTextBlock block = block_at(y);
+    const QTextLayout *layout = laid_out(block);
+    const QTextBlock previous = block.previous();
+    // A last line may reach below the block's advance into the next block, and the earlier block wins there.
+    if (previous.isValid() && y - block_top(block) < 64) {
+        const QTextLayout *before = laid_out(previous);
+        if (fixed(before->boundingRect().translated(before->position()).bottom()) >= y) {
+            block = previous;
+            layout = before;
+        }
+    }
+    int position = block.position();
+    bool exact = false;
+    const QRectF text_rect = layout->boundingRect().translated(layout->position());
+    const qreal at_y = real(y);
+    if (at_y > text_rect.bottom()) {
+        position += block.length();
+    } else if (at_y >= text_rect.top()) {
+        const QPointF inside = QPointF(real(fixed(point.x())), at_y) - layout->position();
+        int offset = 0;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF line_rect = line.naturalTextRect();
+            if (line_rect.top() > inside.y()) {
+                offset = qMin(offset, line.textStart());
+            } else if (line_rect.bottom() <= inside.y()) {
+                offset = qMax(offset, line.textStart() + line.textLength());
+            } else {
+                exact = line_rect.left() <= inside.x() && line_rect.right() >= inside.x();
+                offset = line.xToCursor(inside.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
+                                                                             : QTextLine::CursorBetweenCharacters);
+                break;
+            }
+        }
+        position += offset;
+    }
+    if (accuracy == Qt::ExactHit && !exact)
+        return -1;
+    int last = document->rootFrame()->lastPosition();
+    if (!layout->preeditAreaText().isEmpty())
+        last += int(layout->preeditAreaText().size());
+    return qBound(0, position, last);
+}
+
+void OnDemandTextLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    shown = true;
+    const QSizeF size = documentSize();
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), size);
+    const QBrush background = document()->rootFrame()->frameFormat().background();
+    if (background != Qt::NoBrush)
+        painter->fillRect(clip, background);
+    // Qt keeps the text inside the root frame's margins on the left and the right.
+    const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    const QRectF frame_clip =
+        QRectF(QPointF(0, 0), size).adjusted(frame.leftMargin(), 0, -frame.rightMargin(), 0) & clip;
+
+    QTextBlock block = block_at(fixed(clip.top()));
+    if (block.previous().isValid())
+        block = block.previous(); // its last line may reach into the clip
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout *layout = laid_out(block);
+        const QRectF rect = layout->boundingRect().translated(layout->position());
+        if (rect.top() > clip.bottom())
+            break;
+        if (rect.bottom() < clip.top() || !block.isVisible())
+            continue;
+        draw_block(painter, context, block, frame_clip);
+    }
+    request_measuring();
+}
+
+void OnDemandTextLayout::draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                                    const QRectF &frame_clip) const
+{
+    // As QTextDocumentLayout draws a block of plain text.
+    QTextLayout *layout = block.layout();
+    const QBrush background = block.blockFormat().background();
+    if (background != Qt::NoBrush) {
+        painter->save();
+        painter->setBrushOrigin(layout->position());
+        painter->fillRect(layout->boundingRect().translated(layout->position()), background);
+        painter->restore();
+    }
+
+    const int start = block.position();
+    const int length = block.length();
+    QList<QTextLayout::FormatRange> selections;
+    for (const Selection &range : context.selections) {
+        const int from = range.cursor.selectionStart() - start;
+        const int to = range.cursor.selectionEnd() - start;
+        if (from < length && to > 0 && to > from) {
+            selections.append({from, to - from, range.format});
+        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                   block.contains(range.cursor.position())) {
+            // A full-width selection needs only a position to name its line.
+            const QTextLine line = layout->lineForTextPosition(range.cursor.position() - start);
+            QTextLayout::FormatRange whole{line.textStart(), line.textLength(), range.format};
+            if (whole.start + whole.length == length - 1)
+                ++whole.length; // the line end too
+            selections.append(whole);
+        }
+    }
+
+    const QPen pen = painter->pen();
+    painter->setPen(context.palette.color(QPalette::Text));
+    layout->draw(painter, QPointF(0, 0), selections, frame_clip);
+
+    const int cursor = context.cursorPosition;
+    if ((cursor >= start && cursor < start + length) || (cursor < -1 && !layout->preeditAreaText().isEmpty())) {
+        // Inside a pre-edit text the cursor comes as -(its place in the pre-edit + 2).
+        const int at = cursor < -1 ? layout->preeditAreaPosition() - (cursor + 2) : cursor - start;
+        bool ok = false;
+        int width = property("cursorWidth").toInt(&ok);
+        if (!ok)
+            width = 1;
+        layout->drawCursor(painter, QPointF(0, 0), at, width);
+    }
+    painter->setPen(pen);
+}
+
+void OnDemandTextLayout::measure_slice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document()->findBlock(measure_position);
+    while (block.isValid() && clock.nsecsElapsed() < slice_nanoseconds) {
+        if (!is_current(block)) {
+            QTextLayout scratch(block);
+            store_height(block, lay_out(block, &scratch));
+            block.setUserState(generation * 2);
+        }
+        block = block.next();
+    }
+    if (block.isValid()) {
+        measure_position = block.position();
+    } else if (measure_again) {
+        measure_again = false;
+        measure_position = 0;
+    } else {
+        measure_timer.stop();
+        measure_position = 0;
+    }
+    report_size();
+}
+
+void OnDemandTextLayout::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == measure_timer.timerId())
+        measure_slice();
+    else if (event->timerId() == size_timer.timerId())
+        report_size();
+    else
+        QAbstractTextDocumentLayout::timerEvent(event);
+}
+
+bool OnDemandTextLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    return watched == editor->viewport() && event->type() == QEvent::MouseMove &&
+           static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton;
+}

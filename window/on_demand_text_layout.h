@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+
+class QTextEdit;
+class QTextLayout;
+
+// The layout of a plain-text QTextEdit whose cost does not grow with the document. Qt's own layout walks every
+// block after each edit; this one lays out only the blocks that an edit changed or that a paint or a hit test
+// needs, and gives every other block a height estimated from its length. Each block's height is kept in the
+// document's own per-block line counts, in 1/64 pixel: QTextDocument keeps running totals of them, so a block's
+// place and the block at a place are found in O(log n). A paced pass measures the estimated blocks in the
+// background while the editor is shown, in slices short enough that input never waits longer than a frame.
+//
+// What it draws is what QTextDocumentLayout draws for plain text: the same lines at the same places, selections,
+// the cursor and the input method's pre-edit text. It knows no tables, lists, frames, floats or block margins.
+// It also drops the viewport's mouse moves without a button, for which the text control asks
+// QAbstractTextDocumentLayout::blockWithMarkerAt, which walks every block of the document.
+class OnDemandTextLayout : public QAbstractTextDocumentLayout
+{
+public:
+    // Becomes the layout of the editor's document.
+    explicit OnDemandTextLayout(QTextEdit *editor);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    // Whether every block's height is measured at the current width, none estimated.
+    bool is_measured() const;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Lengths in 1/64 pixel, the fixed point in which Qt's layout adds them up.
+    struct Metrics
+    {
+        int left = 0, top = 0, right = 0, bottom = 0; // the root frame's margins
+        int width = 0;                                // the width lines are broken at
+        int line_step = 0;                            // a line of the default font, as a block's inner lines advance
+        int last_line = 0;                            // and as a block's last line does
+        int character_width = 1;                      // for the estimate
+    };
+
+    void measure_frame();
+    int block_top(const QTextBlock &block) const;
+    QTextBlock block_at(int y) const;
+    int estimate(const QTextBlock &block) const;
+    int lay_out(const QTextBlock &block, QTextLayout *layout) const;
+    QTextLayout *laid_out(const QTextBlock &block) const;
+    void store_height(QTextBlock block, int height) const;
+    bool is_current(const QTextBlock &block) const;
+    void estimate_blocks(QTextBlock first, const QTextBlock &last);
+    void draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                    const QRectF &frame_clip) const;
+    void measure_slice();
+    void report_size() const;
+    void request_measuring();
+
+    QTextEdit *editor;
+    Metrics metrics;
+    qreal page_width = -1;
+    // A block's user state tells what its height is: 2 × generation + 1 when its own layout holds its lines at
+    // the current width, 2 × generation when it was measured in a scratch layout, anything else when estimated.
+    // A new width or font starts a generation.
+    int generation = 1;
+    mutable int widest = 0;           // the widest line laid out in this generation
+    mutable int shift_above_view = 0; // height that measured blocks above the visible part gained
+    mutable QSizeF reported_size;
+    mutable QBasicTimer size_timer;
+    QBasicTimer measure_timer;
+    int measure_position = 0;
+    bool measure_again = false; // blocks were estimated behind the pass
+    mutable bool shown = false;
+};
