@@ -36,11 +36,11 @@ qreal real(int value)
 
 } // namespace
 
-OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor)
-    : QAbstractTextDocumentLayout(text_editor->document()), editor(text_editor)
+OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor, QTextDocument *document)
+    : QAbstractTextDocumentLayout(document), editor(text_editor)
 {
     editor->viewport()->installEventFilter(this);
-    editor->document()->setDocumentLayout(this);
+    document->setDocumentLayout(this);
 }
 
 void OnDemandTextLayout::measure_frame()

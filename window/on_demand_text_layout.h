@@ -22,8 +22,8 @@ class QTextLayout;
 class OnDemandTextLayout : public QAbstractTextDocumentLayout
 {
 public:
-    // Becomes the layout of the editor's document.
-    explicit OnDemandTextLayout(QTextEdit *editor);
+    // Becomes the layout of document, which editor shows or is about to show.
+    OnDemandTextLayout(QTextEdit *editor, QTextDocument *document);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;

@@ -4,8 +4,8 @@
 #include "subtitle_editor.h"
 
 #include "app_icon.h"
-#include "layout_pacer.h"
 #include "layout_request_filter.h"
+#include "on_demand_text_layout.h"
 #include "styles.h"
 #include "video_widget.h"
 
@@ -203,7 +203,7 @@ void SubtitleEditor::setup_raw_tab()
     raw_editor = named(new QTextEdit, "raw_editor");
     raw_editor->setFont(styles::raw_view_font());
     raw_editor->setWordWrapMode(long_words_unbroken);
-    new LayoutPacer(raw_editor);
+    new OnDemandTextLayout(raw_editor, raw_editor->document());
     attach_change_handler(raw_editor);
     layout->addWidget(raw_editor);
 }

@@ -5,7 +5,7 @@
 
 #include "background_load.h"
 #include "busy_cursor.h"
-#include "layout_pacer.h"
+#include "on_demand_text_layout.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -97,16 +97,13 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     // The editor's first document belongs to the editor's own machinery, which deletes it on the change.
     const bool old_is_ours = old->parent() == raw_editor;
     document->setParent(raw_editor);
+    // The raw view's layout belongs to its document; given before the editor takes the document, so that Qt's
+    // own layout never walks the new text.
+    new OnDemandTextLayout(raw_editor, document.get());
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
     if (old_is_ours)
         delete old;
-    // The pacer follows the layout of the document it was made for.
-    for (QObject *child : raw_editor->children()) {
-        if (auto *pacer = dynamic_cast<LayoutPacer *>(child))
-            delete pacer;
-    }
-    new LayoutPacer(raw_editor);
 #if QT_CONFIG(accessibility)
     // A new document comes without the report of its text that setPlainText would make.
     if (QAccessible::isActive()) {

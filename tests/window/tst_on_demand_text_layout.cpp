@@ -66,7 +66,7 @@ struct EditorPair
             editor->setWordWrapMode(QTextOption::WordWrap);
             editor->resize(width, height);
         }
-        layout = new OnDemandTextLayout(&ours);
+        layout = new OnDemandTextLayout(&ours, ours.document());
         ours.setPlainText(text);
         bare.setPlainText(text);
         ours.move(0, 0);
@@ -116,6 +116,18 @@ bool lazy_layout_running(const QTextEdit &editor)
 }
 
 std::unique_ptr<EditorPair> pair;
+
+// Qt's own layout can leave blocks without lines when it is typed into while it lays out lazily: what the layout
+// under test does is compared with Qt's layout of the same text and cursor in one go.
+void lay_out_in_one_go(QTextEdit &bare)
+{
+    const int position = bare.textCursor().position();
+    bare.setPlainText(bare.toPlainText());
+    QTextCursor cursor = bare.textCursor();
+    cursor.setPosition(position);
+    bare.setTextCursor(cursor);
+    QTRY_VERIFY(!lazy_layout_running(bare));
+}
 
 // Stops the test function when a comparison in a helper has failed.
 #define CHECKED(call)                                                                                                  \
@@ -307,14 +319,7 @@ void TestOnDemandTextLayout::typed_into_while_measured()
         QTest::keyClicks(e, "middle");
         key(e, Qt::Key_End, Qt::ControlModifier);
     });
-    // Qt's own layout can leave blocks typed past without lines when typed into while it lays out lazily, so the
-    // result is compared with Qt's layout of the final text in one go.
-    QTextEdit &bare = pair->bare;
-    const int position = bare.textCursor().position();
-    bare.setPlainText(bare.toPlainText());
-    QTextCursor cursor = bare.textCursor();
-    cursor.setPosition(position);
-    bare.setTextCursor(cursor);
+    CHECKED(lay_out_in_one_go(pair->bare));
     CHECKED(compare_editors("typed while measured"));
     pair.reset();
 }
@@ -327,6 +332,7 @@ void TestOnDemandTextLayout::accessible_text()
     QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
     pair->both([](QTextEdit *e) { QTest::keyClicks(e, "abc"); });
     QTRY_VERIFY(pair->layout->is_measured());
+    CHECKED(lay_out_in_one_go(pair->bare));
     QAccessibleInterface *ours = QAccessible::queryAccessibleInterface(&pair->ours);
     QAccessibleInterface *bare = QAccessible::queryAccessibleInterface(&pair->bare);
     QVERIFY(ours && ours->textInterface());
@@ -339,7 +345,18 @@ void TestOnDemandTextLayout::accessible_text()
     const auto same_places = [&](const QList<int> &offsets) {
         for (int offset : offsets) {
             const QRect rect = ours->textInterface()->characterRect(offset).translated(-ours_origin);
-            QCOMPARE(rect, bare->textInterface()->characterRect(offset).translated(-bare_origin));
+            const QRect bare_rect = bare->textInterface()->characterRect(offset).translated(-bare_origin);
+            if (rect != bare_rect)
+                QFAIL(qPrintable(QStringLiteral("offset %1 is at (%2, %3, %4 × %5) instead of (%6, %7, %8 × %9)")
+                                     .arg(offset)
+                                     .arg(rect.x())
+                                     .arg(rect.y())
+                                     .arg(rect.width())
+                                     .arg(rect.height())
+                                     .arg(bare_rect.x())
+                                     .arg(bare_rect.y())
+                                     .arg(bare_rect.width())
+                                     .arg(bare_rect.height())));
             QCOMPARE(ours->textInterface()->offsetAtPoint(rect.center() + ours_origin),
                      bare->textInterface()->offsetAtPoint(rect.center() + bare_origin));
         }
@@ -349,6 +366,7 @@ void TestOnDemandTextLayout::accessible_text()
     CHECKED(same_places({0, 3, 40, 120}));
     pair->both([](QTextEdit *e) { key(e, Qt::Key_End, Qt::ControlModifier); });
     QTRY_VERIFY(pair->layout->is_measured());
+    CHECKED(lay_out_in_one_go(pair->bare));
     QTest::qWait(50); // the paint of the end
     CHECKED(same_places({count - 2, count - 9, count - 30}));
     pair.reset();
