@@ -67,6 +67,11 @@ void OnDemandTextLayout::measure_frame()
     metrics.character_width = qMax(1, fixed(line.naturalTextWidth()) / 10);
 }
 
+int OnDemandTextLayout::state(Kind kind) const
+{
+    return generation * 4 + kind;
+}
+
 int OnDemandTextLayout::block_top(const QTextBlock &block) const
 {
     return metrics.top + block.firstLineNumber();
@@ -85,7 +90,7 @@ QTextBlock OnDemandTextLayout::block_at(int y) const
 
 bool OnDemandTextLayout::is_current(const QTextBlock &block) const
 {
-    return block.userState() >= 0 && block.userState() / 2 == generation;
+    return block.userState() == state(Measured) || block.userState() == state(LaidOut);
 }
 
 bool OnDemandTextLayout::is_measured() const
@@ -181,12 +186,12 @@ int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) co
     return qMax(y, bottom);
 }
 
-void OnDemandTextLayout::store_height(QTextBlock block, int height) const
+void OnDemandTextLayout::store_height(QTextBlock block, int height, bool keep_view) const
 {
     const int before = block.lineCount();
     if (before == height)
         return;
-    if (block_top(block) < editor->verticalScrollBar()->value() * 64)
+    if (keep_view && block_top(block) < editor->verticalScrollBar()->value() * 64)
         shift_above_view += height - before;
     block.setLineCount(height);
     if (!size_timer.isActive())
@@ -196,9 +201,9 @@ void OnDemandTextLayout::store_height(QTextBlock block, int height) const
 QTextLayout *OnDemandTextLayout::laid_out(const QTextBlock &block) const
 {
     QTextLayout *layout = block.layout();
-    if (block.userState() != generation * 2 + 1 || layout->lineCount() == 0) {
-        store_height(block, lay_out(block, layout));
-        QTextBlock(block).setUserState(generation * 2 + 1);
+    if (block.userState() != state(LaidOut) || layout->lineCount() == 0) {
+        store_height(block, lay_out(block, layout), true);
+        QTextBlock(block).setUserState(state(LaidOut));
     }
     layout->setPosition(QPointF(real(metrics.left), real(block_top(block))));
     return layout;
@@ -207,19 +212,20 @@ QTextLayout *OnDemandTextLayout::laid_out(const QTextBlock &block) const
 void OnDemandTextLayout::estimate_blocks(QTextBlock first, const QTextBlock &last)
 {
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        block.setUserState(-1);
-        store_height(block, estimate(block));
+        block.setUserState(state(Estimated));
+        store_height(block, estimate(block), false);
         if (block == last)
             break;
     }
     if (first.position() < measure_position)
         measure_again = true;
+    estimated = true;
     request_measuring();
 }
 
 void OnDemandTextLayout::request_measuring()
 {
-    if (shown && !measure_timer.isActive())
+    if (shown && estimated && !measure_timer.isActive())
         measure_timer.start(0, this);
 }
 
@@ -227,6 +233,8 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
 {
     QTextDocument *document = this->document();
     const bool relayout = from == 0 && charsRemoved == 0 && charsAdded == document->characterCount();
+    const int height_before = reported_height;
+    QRectF changed(0, 0, 1e9, 1e9);
     const qreal old_width = page_width;
     // An edit moves what is shown by itself; only a measurement keeps the view in place.
     const int shift = shift_above_view;
@@ -237,11 +245,14 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
         widest = 0;
         measure_position = 0;
         measure_again = false;
+        estimated = true;
+        reestimating = true;
         request_measuring();
     } else if (relayout) {
         ++generation;
         widest = 0;
         measure_position = 0;
+        reestimating = false;
         estimate_blocks(document->firstBlock(), document->lastBlock());
     } else {
         const QTextBlock first = document->findBlock(from);
@@ -250,18 +261,22 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
             last = document->lastBlock();
         if (last.blockNumber() - first.blockNumber() < blocks_laid_out_at_once) {
             for (QTextBlock block = first; block.isValid(); block = block.next()) {
-                block.setUserState(-1);
+                block.setUserState(state(Estimated));
                 laid_out(block);
                 if (block == last)
                     break;
             }
+            // Where the blocks below stay in place, only the changed ones are painted again.
+            if (document->lineCount() == height_before)
+                changed.setCoords(0, real(block_top(first)), 1e9, real(block_top(last) + last.lineCount()));
         } else {
             estimate_blocks(first, last);
         }
     }
     shift_above_view = shift;
+    reported_height = document->lineCount();
     report_size();
-    emit update(QRectF(0, 0, 1e9, 1e9));
+    emit update(changed);
 }
 
 void OnDemandTextLayout::report_size() const
@@ -442,21 +457,31 @@ void OnDemandTextLayout::measure_slice()
     clock.start();
     QTextBlock block = document()->findBlock(measure_position);
     while (block.isValid() && clock.nsecsElapsed() < slice_nanoseconds) {
-        if (!is_current(block)) {
+        if (reestimating) {
+            // First a quick estimate at the new width for every block, so that the scroll bar is right soon.
+            if (block.userState() / 4 != generation) {
+                block.setUserState(state(Estimated));
+                store_height(block, estimate(block), true);
+            }
+        } else if (!is_current(block)) {
             QTextLayout scratch(block);
-            store_height(block, lay_out(block, &scratch));
-            block.setUserState(generation * 2);
+            store_height(block, lay_out(block, &scratch), true);
+            block.setUserState(state(Measured));
         }
         block = block.next();
     }
     if (block.isValid()) {
         measure_position = block.position();
+    } else if (reestimating) {
+        reestimating = false;
+        measure_position = 0;
     } else if (measure_again) {
         measure_again = false;
         measure_position = 0;
     } else {
         measure_timer.stop();
         measure_position = 0;
+        estimated = false;
     }
     report_size();
 }

@@ -57,7 +57,7 @@ private:
     int estimate(const QTextBlock &block) const;
     int lay_out(const QTextBlock &block, QTextLayout *layout) const;
     QTextLayout *laid_out(const QTextBlock &block) const;
-    void store_height(QTextBlock block, int height) const;
+    void store_height(QTextBlock block, int height, bool keep_view) const;
     bool is_current(const QTextBlock &block) const;
     void estimate_blocks(QTextBlock first, const QTextBlock &last);
     void draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
@@ -69,16 +69,20 @@ private:
     QTextEdit *editor;
     Metrics metrics;
     qreal page_width = -1;
-    // A block's user state tells what its height is: 2 × generation + 1 when its own layout holds its lines at
-    // the current width, 2 × generation when it was measured in a scratch layout, anything else when estimated.
-    // A new width or font starts a generation.
+    // A block's user state tells what its height is: 4 × generation + its kind, where a new width or font starts a
+    // generation. A block of an earlier generation has a height estimated at another width.
+    enum Kind { Estimated = 1, Measured = 2, LaidOut = 3 }; // LaidOut: its own layout holds its lines
+    int state(Kind kind) const;
     int generation = 1;
     mutable int widest = 0;           // the widest line laid out in this generation
     mutable int shift_above_view = 0; // height that measured blocks above the visible part gained
     mutable QSizeF reported_size;
+    int reported_height = 0; // the sum of the block heights after the last change
     mutable QBasicTimer size_timer;
     QBasicTimer measure_timer;
     int measure_position = 0;
+    bool estimated = false;     // some blocks may have estimated heights
     bool measure_again = false; // blocks were estimated behind the pass
+    bool reestimating = false;  // the pass estimates blocks of earlier generations before it measures
     mutable bool shown = false;
 };
