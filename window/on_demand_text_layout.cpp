@@ -37,9 +37,9 @@ qreal real(int value)
 } // namespace
 
 OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor, QTextDocument *document)
-    : QAbstractTextDocumentLayout(document), editor(text_editor)
+    : QAbstractTextDocumentLayout(document), editor(text_editor), viewport(text_editor->viewport())
 {
-    editor->viewport()->installEventFilter(this);
+    text_editor->viewport()->installEventFilter(this);
     document->setDocumentLayout(this);
 }
 
@@ -191,7 +191,7 @@ void OnDemandTextLayout::store_height(QTextBlock block, int height, bool keep_vi
     const int before = block.lineCount();
     if (before == height)
         return;
-    if (keep_view && block_top(block) < editor->verticalScrollBar()->value() * 64)
+    if (keep_view && editor && block_top(block) < editor->verticalScrollBar()->value() * 64)
         shift_above_view += height - before;
     block.setLineCount(height);
     if (!size_timer.isActive())
@@ -287,7 +287,7 @@ void OnDemandTextLayout::report_size() const
         reported_size = size;
         emit const_cast<OnDemandTextLayout *>(this)->documentSizeChanged(size);
     }
-    if (shift_above_view != 0) {
+    if (shift_above_view != 0 && editor) {
         // Keep what is shown in place when blocks above it turn out taller or shorter than estimated.
         QScrollBar *bar = editor->verticalScrollBar();
         const int pixels = shift_above_view / 64;
@@ -498,6 +498,6 @@ void OnDemandTextLayout::timerEvent(QTimerEvent *event)
 
 bool OnDemandTextLayout::eventFilter(QObject *watched, QEvent *event)
 {
-    return watched == editor->viewport() && event->type() == QEvent::MouseMove &&
+    return event->type() == QEvent::MouseMove && watched == viewport &&
            static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton;
 }

@@ -4,8 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QPointer>
+#include <QTextEdit>
 
-class QTextEdit;
 class QTextLayout;
 
 // The layout of a plain-text QTextEdit whose cost does not grow with the document. Qt's own layout walks every
@@ -66,7 +67,9 @@ private:
     void report_size() const;
     void request_measuring();
 
-    QTextEdit *editor;
+    // Guarded: the document and its layout can outlive the editor, and a dying editor's viewport still reports.
+    QPointer<QTextEdit> editor;
+    const QObject *viewport;
     Metrics metrics;
     qreal page_width = -1;
     // A block's user state tells what its height is: 4 × generation + its kind, where a new width or font starts a
