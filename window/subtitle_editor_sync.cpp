@@ -72,7 +72,10 @@ void SubtitleEditor::on_subtitle_edited()
     try {
         const QString document = SRTParser::to_string(subtitles);
         raw_view_text.replace(raw_editor, document);
-        hold_raw_text(document);
+        // Only this entry changed, so the document holds such characters only if it did before or the entry does
+        // now: no keystroke needs to look through the whole document.
+        if (!raw_text_held.isNull() || holds_characters_shown_as_line_feeds(text))
+            raw_text_held = document;
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error updating raw editor: ") + message_of(e));
     }
