@@ -8,14 +8,19 @@
 #include "app_icon.h"
 #include "bench_document.h"
 #include "editor_probe.h"
+#include "peak_memory.h"
 #include "srt_file.h"
 #include "srt_parser.h"
+#include "styles.h"
 #include "subtitle_editor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QAudioOutput>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,10 +99,15 @@ protected:
     }
 };
 
+// How long one action may take before it counts as hung: long enough for the slowest floor on a busy machine,
+// short enough that every stage of the run ends.
+constexpr double action_bound_ms = 60'000;
+
 // Runs the event loop until no event has been delivered for quiet_ms (longer than the 10 ms step of Qt's lazy
 // text layout, so that a layout still in progress counts as busy), or until limit_ms have passed. Returns the
-// time at which the last busy pass of the loop ended, after a round trip to the X server.
-double run_until_idle(double limit_ms = 120'000, double *longest_wait = nullptr, double quiet_ms = 40)
+// time at which the last busy pass of the loop ended, after a round trip to the X server, or -1 when the bound was
+// hit.
+double run_until_idle(double limit_ms = action_bound_ms, double *longest_wait = nullptr, double quiet_ms = 40)
 {
     EventWatch watch;
     struct Report
@@ -160,16 +170,39 @@ private:
     QWidget *target;
 };
 
+// Runs the event loop until the watched widget has painted, or the bound has passed.
+void wait_for_paint(const PaintWatch &painted, double bound = action_bound_ms)
+{
+    const double start = now_ms();
+    while (painted.painted_at < 0 && now_ms() - start < bound)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Timings of one action. A run that hit its bound is counted apart and reported as such, never as a time.
 struct Stats
 {
     std::vector<double> samples;
+    int bound_hit = 0;
+    double bound_ms = 0;
 
-    void add(double ms) { samples.push_back(ms); }
+    void add(double ms, double bound = action_bound_ms)
+    {
+        if (ms < 0) {
+            ++bound_hit;
+            bound_ms = bound;
+        } else {
+            samples.push_back(ms);
+        }
+    }
     QJsonObject json() const
     {
         std::vector<double> sorted = samples;
         std::sort(sorted.begin(), sorted.end());
         QJsonObject o;
+        if (bound_hit) {
+            o["bound_hit"] = bound_hit;
+            o["bound_ms"] = bound_ms;
+        }
         if (sorted.empty())
             return o;
         const size_t n = sorted.size();
@@ -211,6 +244,41 @@ double keystroke(QWidget *widget, bool &typed)
     const double idle = run_until_idle();
     return idle < 0 ? -1 : idle - start;
 }
+
+// One key timed from its event to idle; -1 when the bound was hit.
+double timed_key(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                 double bound = action_bound_ms)
+{
+    const double start = now_ms();
+    QTest::keyClick(widget, key, modifiers);
+    const double idle = run_until_idle(bound);
+    return idle < 0 ? -1 : idle - start;
+}
+
+// The four edits of the raw view's rows, each timed, in a round that leaves the text as it found it: a character,
+// Backspace that takes it out, Return, and Ctrl+Z that takes the Return back.
+struct EditRound
+{
+    Stats character, backspace, line_break, undo;
+
+    void run(QTextEdit *editor, int rounds)
+    {
+        run_until_idle();
+        for (int i = 0; i < rounds; ++i) {
+            character.add(timed_key(editor, Qt::Key_X));
+            backspace.add(timed_key(editor, Qt::Key_Backspace));
+            line_break.add(timed_key(editor, Qt::Key_Return));
+            undo.add(timed_key(editor, Qt::Key_Z, Qt::ControlModifier));
+        }
+    }
+    void store(QJsonObject &result, const QString &prefix, const QString &suffix = QString()) const
+    {
+        result[prefix + QStringLiteral("_character") + suffix] = character.json();
+        result[prefix + QStringLiteral("_backspace") + suffix] = backspace.json();
+        result[prefix + QStringLiteral("_return") + suffix] = line_break.json();
+        result[prefix + QStringLiteral("_undo") + suffix] = undo.json();
+    }
+};
 
 Stats keystrokes(QWidget *widget, int runs)
 {
@@ -281,6 +349,25 @@ public:
         return idle - start;
     }
 
+    // From the call of load_srt to the window's first paint after it, which shows the new document's first entry.
+    double load_to_first_screen(const QString &path)
+    {
+        // A label set to the text it has does not repaint: the window shows another document first.
+        const QString tiny = QFileInfo(path).dir().filePath(QStringLiteral("tiny.srt"));
+        if (!QFileInfo::exists(tiny)) {
+            write_bytes(tiny, "1\n00:00:05,000 --> 00:00:06,000\nA tiny document\n");
+            write_bytes(srt::backup_path_for(tiny), {});
+        }
+        SubtitleEditorProbe::load_srt(window, tiny);
+        run_until_idle();
+        const double start = now_ms();
+        SubtitleEditorProbe::load_srt(window, path);
+        PaintWatch painted(window.findChild<QLabel *>(QStringLiteral("subtitle_display")));
+        wait_for_paint(painted);
+        run_until_idle();
+        return painted.painted_at < 0 ? -1 : painted.painted_at - start;
+    }
+
     // The documents hold the target entry at 0 s, where the player stands without a video: one tick of tracking
     // makes it current, as playback would.
     void make_current()
@@ -312,6 +399,24 @@ int target_of(int count)
     return count / 2;
 }
 
+// Ctrl+End in the raw view as soon as the Raw SRT tab has painted its first screen, in a fresh window that has just
+// opened the file: to idle.
+Stats ctrl_end_after_switch(const QString &path, int count)
+{
+    Stats stats;
+    const int switches = count >= 100'000 ? 1 : 3;
+    for (int i = 0; i < switches; ++i) {
+        Window fresh;
+        fresh.load(path);
+        PaintWatch painted(fresh.raw->viewport());
+        fresh.click_tab(1);
+        wait_for_paint(painted);
+        fresh.raw->setFocus();
+        stats.add(timed_key(fresh.raw, Qt::Key_End, Qt::ControlModifier));
+    }
+    return stats;
+}
+
 QJsonObject measure_document(int count, const QString &dir)
 {
     QJsonObject result;
@@ -333,6 +438,10 @@ QJsonObject measure_document(int count, const QString &dir)
         for (int i = 0; i < std::max(3, runs / 3); ++i)
             open.add(w.load(path));
         result["open"] = open.json();
+        Stats first_screen;
+        for (int i = 0; i < std::max(3, runs / 3); ++i)
+            first_screen.add(w.load_to_first_screen(path));
+        result["open_first_screen"] = first_screen.json();
     }
     {
         // Floor of a load: the same text set into a bare QTextEdit that is not shown, as the raw view is not.
@@ -398,6 +507,7 @@ QJsonObject measure_document(int count, const QString &dir)
                 result["raw_switch_timed_out_ms"] = 60'000;
         }
         result["raw_switch_first_screen"] = first_screen.json();
+        result["raw_switch_ctrl_end"] = ctrl_end_after_switch(path, count).json();
         result["raw_switch_idle"] = to_idle.json();
         result["raw_switch_longest_wait"] = longest_wait.json();
     }
@@ -417,24 +527,46 @@ QJsonObject measure_document(int count, const QString &dir)
         to_idle.add(idle < 0 ? -1 : idle - start);
         longest_wait.add(longest);
         result["raw_switch_first_screen_floor"] = first_screen.json();
+        {
+            // Ctrl+End in a bare QTextEdit that has just painted its first screen.
+            Stats end;
+            auto fresh = bare_editor_like(w.raw, srt::read_srt_file(path).text);
+            PaintWatch fresh_painted(fresh->viewport());
+            fresh->show();
+            wait_for_paint(fresh_painted);
+            end.add(timed_key(fresh.get(), Qt::Key_End, Qt::ControlModifier));
+            result["raw_switch_ctrl_end_floor"] = end.json();
+        }
         result["raw_switch_idle_floor"] = to_idle.json();
         result["raw_switch_longest_wait_floor"] = longest_wait.json();
     }
 
-    // Keystroke in the visible raw view, its layout settled first.
+    // Edits in the visible raw view, its layout settled first, in the middle entry and in the first; beside the same
+    // edits in a bare QTextEdit, whose layout Qt's own.
     w.raw->document()->documentLayout()->documentSize();
     run_until_idle();
     w.raw->setFocus();
-    cursor_to_entry_text_end(w.raw, target);
-    result["raw_keystroke"] = keystrokes(w.raw, runs).json();
-    {
-        auto bare = bare_editor_like(w.raw, w.raw->toPlainText());
-        bare->document()->documentLayout()->documentSize();
-        show_and_settle(*bare);
+    auto bare = bare_editor_like(w.raw, w.raw->toPlainText());
+    bare->document()->documentLayout()->documentSize();
+    show_and_settle(*bare);
+    for (const auto &[where, entry] :
+         {std::pair{QStringLiteral("mid"), target}, std::pair{QStringLiteral("first"), 0}}) {
+        w.raw->activateWindow();
+        w.raw->setFocus();
+        cursor_to_entry_text_end(w.raw, entry);
+        EditRound ours;
+        ours.run(w.raw, runs);
+        ours.store(result, QStringLiteral("raw_") + where);
+        bare->activateWindow();
         bare->setFocus();
-        cursor_to_entry_text_end(bare.get(), target);
-        result["raw_keystroke_floor"] = keystrokes(bare.get(), runs).json();
+        cursor_to_entry_text_end(bare.get(), entry);
+        EditRound floor;
+        floor.run(bare.get(), runs);
+        floor.store(result, QStringLiteral("raw_") + where, QStringLiteral("_floor"));
     }
+    bare.reset();
+    result["raw_in_step_after_edits"] = w.raw->toPlainText() == srt::read_srt_file(path).text;
+    w.window.activateWindow();
 
     // Entry-editor keystroke while the Raw SRT tab was shown before: the raw view is laid out and hidden.
     w.click_tab(0);
@@ -443,6 +575,159 @@ QJsonObject measure_document(int count, const QString &dir)
     w.entry->moveCursor(QTextCursor::End);
     result["entry_keystroke_after_raw"] = keystrokes(w.entry, runs).json();
     result["raw_in_step_after_raw"] = w.raw_in_step();
+    return result;
+}
+
+// The peak resident memory of this process image. Unlike getrusage's, it starts again at exec, where getrusage
+// counts the parent's memory at the fork.
+long resident_peak_kib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return test_support::peak_memory_kib();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return test_support::peak_memory_kib();
+}
+
+// Peak memory, in a process of its own: the window that opened the file and showed its raw view until idle, or a
+// bare QTextEdit of the raw view's size that took the file's text and was shown. Prints the peak in KiB.
+int memory_child(const QString &what, const QString &path, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setCursorFlashTime(0);
+    if (what == QLatin1String("window")) {
+        Window w;
+        w.load(path);
+        w.click_tab(1);
+        run_until_idle();
+    } else {
+        QTextEdit bare;
+        bare.setFont(styles::raw_view_font());
+        bare.setWordWrapMode(QTextOption::WordWrap);
+        bare.resize(1176, 700);
+        bare.setPlainText(srt::read_srt_file(path).text);
+        show_and_settle(bare);
+    }
+    std::printf("%ld\n", resident_peak_kib());
+    return 0;
+}
+
+double peak_memory_mib(const QString &self, const QString &what, const QString &path)
+{
+    QProcess child;
+    child.start(self, {QStringLiteral("--memory"), what, path});
+    if (!child.waitForFinished(int(action_bound_ms * 3)))
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024;
+}
+
+// A 10 MB unbroken word pasted into the entry editor and into the raw view at the middle entry, then three keys
+// typed: the paste and each key timed to idle, and the longest of them, which is the longest any input waited.
+// Beside the same in a bare QTextEdit of each view's size holding the same text.
+QJsonObject measure_long_line(const QString &path, int count)
+{
+    QJsonObject result;
+    QGuiApplication::clipboard()->setText(QString(10'000'000, u'w'));
+    const auto paste_and_type = [](QTextEdit *editor) {
+        Stats paste, keys;
+        double longest = 0;
+        const double start = now_ms();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        const double idle = run_until_idle();
+        paste.add(idle < 0 ? -1 : idle - start);
+        longest = idle < 0 ? -1 : idle - start;
+        for (int i = 0; i < 3; ++i) {
+            const double key = timed_key(editor, Qt::Key_X);
+            keys.add(key);
+            longest = longest < 0 || key < 0 ? -1 : std::max(longest, key);
+        }
+        Stats most;
+        most.add(longest);
+        return QJsonObject{{"paste", paste.json()}, {"keys", keys.json()}, {"longest", most.json()}};
+    };
+
+    {
+        Window w;
+        w.load(path);
+        w.make_current();
+        w.entry->setFocus();
+        w.entry->moveCursor(QTextCursor::End);
+        result["entry"] = paste_and_type(w.entry);
+        result["entry_taken"] = w.entry->toPlainText().size() > 1'000'000;
+    }
+    {
+        Window w;
+        auto bare =
+            bare_editor_like(w.entry, bench::entries_found_at_zero(count, target_of(count)).at(target_of(count)).text);
+        show_and_settle(*bare);
+        bare->setFocus();
+        bare->moveCursor(QTextCursor::End);
+        result["entry_floor"] = paste_and_type(bare.get());
+    }
+    {
+        Window w;
+        w.load(path);
+        w.make_current();
+        w.click_tab(1);
+        run_until_idle();
+        w.raw->setFocus();
+        cursor_to_entry_text_end(w.raw, target_of(count));
+        result["raw"] = paste_and_type(w.raw);
+    }
+    {
+        Window w;
+        auto bare = bare_editor_like(w.raw, srt::read_srt_file(path).text);
+        show_and_settle(*bare);
+        bare->setFocus();
+        cursor_to_entry_text_end(bare.get(), target_of(count));
+        result["raw_floor"] = paste_and_type(bare.get());
+    }
+    QGuiApplication::clipboard()->clear();
+    return result;
+}
+
+// The entries of a document of count entries that still fits the reader's limit at 1,000,000: each keeps its
+// first line, cut to 16 characters.
+QList<SubtitleEntry> compact_entries(int count)
+{
+    QList<SubtitleEntry> entries = bench::generate_entries(count);
+    for (SubtitleEntry &entry : entries)
+        entry.text = entry.text.section(u'\n', 0, 0).left(16).trimmed();
+    return entries;
+}
+
+// Opening a document far larger than the others, to its first screen, beside setPlainText of its text into a
+// bare hidden QTextEdit; once each, they take seconds.
+QJsonObject measure_open_large(int count, const QString &dir, const QString &self)
+{
+    QJsonObject result;
+    const QString path = dir + QStringLiteral("/compact-%1.srt").arg(count);
+    if (!srt::write_srt_file(path, SRTParser::to_string(compact_entries(count)), u"\n").ok ||
+        !write_bytes(srt::backup_path_for(path), {})) {
+        std::fprintf(stderr, "cannot write the document\n");
+        std::exit(1);
+    }
+    result["file_bytes"] = double(QFileInfo(path).size());
+    {
+        Window w;
+        Stats first_screen;
+        first_screen.add(w.load_to_first_screen(path));
+        result["open_first_screen"] = first_screen.json();
+    }
+    {
+        Stats floor;
+        QTextEdit bare;
+        const QString text = srt::read_srt_file(path).text;
+        const double start = now_ms();
+        bare.setPlainText(text);
+        const double idle = run_until_idle();
+        floor.add(idle < 0 ? -1 : idle - start);
+        result["open_floor"] = floor.json();
+    }
+    result["peak_memory_mib"] = peak_memory_mib(self, QStringLiteral("window"), path);
     return result;
 }
 
@@ -536,6 +821,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return start_child(QString::fromLocal8Bit(argv[2]), argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
+        return memory_child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
 
     QApplication app(argc, argv);
     // A blinking cursor repaints twice a second, which would land inside timed actions at random.
@@ -546,6 +833,8 @@ int main(int argc, char **argv)
     }
     QList<int> sizes(bench::document_sizes.begin(), bench::document_sizes.end());
     bool with_start = true;
+    bool with_long_line = true;
+    QList<int> large_sizes = {1'000'000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
             sizes.clear();
@@ -553,6 +842,12 @@ int main(int argc, char **argv)
                 sizes.append(s.toInt());
         } else if (std::strcmp(argv[i], "--no-start") == 0) {
             with_start = false;
+        } else if (std::strcmp(argv[i], "--no-long-line") == 0) {
+            with_long_line = false;
+        } else if (std::strcmp(argv[i], "--large") == 0 && i + 1 < argc) {
+            large_sizes.clear();
+            for (const QString &s : QString::fromLocal8Bit(argv[++i]).split(u',', Qt::SkipEmptyParts))
+                large_sizes.append(s.toInt());
         }
     }
     QTemporaryDir dir;
@@ -560,9 +855,25 @@ int main(int argc, char **argv)
     QJsonObject documents;
     for (int count : sizes) {
         std::fprintf(stderr, "end to end: %d entries\n", count);
-        documents[QString::number(count)] = measure_document(count, dir.path());
+        QJsonObject document = measure_document(count, dir.path());
+        const QString path = dir.filePath(QStringLiteral("entries-%1.srt").arg(count));
+        document["peak_memory_mib"] = peak_memory_mib(QCoreApplication::applicationFilePath(), "window", path);
+        document["peak_memory_floor_mib"] = peak_memory_mib(QCoreApplication::applicationFilePath(), "bare", path);
+        documents[QString::number(count)] = document;
     }
     out["documents"] = documents;
+    if (with_long_line && !sizes.isEmpty()) {
+        std::fprintf(stderr, "end to end: a 10 MB line pasted\n");
+        out["long_line"] =
+            measure_long_line(dir.filePath(QStringLiteral("entries-%1.srt").arg(sizes.first())), sizes.first());
+        out["long_line_entries"] = sizes.first();
+    }
+    for (int count : large_sizes) {
+        std::fprintf(stderr, "end to end: open %d entries\n", count);
+        QJsonObject large = out["open_large"].toObject();
+        large[QString::number(count)] = measure_open_large(count, dir.path(), QCoreApplication::applicationFilePath());
+        out["open_large"] = large;
+    }
     if (with_start) {
         std::fprintf(stderr, "end to end: start-up\n");
         out["start"] = measure_start(QCoreApplication::applicationFilePath());

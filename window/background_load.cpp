@@ -21,6 +21,8 @@
 
 namespace {
 
+// A file up to this size is loaded on the GUI thread, in some 50 ms at most: a thread would only add to that.
+constexpr qint64 largest_loaded_in_place = 256 * 1024;
 // A load that ends this soon runs without the event loop, as any short command does.
 constexpr int quiet_wait_ms = 50;
 // How often the progress shown is brought up to date: a repaint at least every 100 ms.
@@ -129,6 +131,10 @@ std::optional<LoadedFile> load_in_background(QWidget *window, const QString &pat
     work.path = path;
     work.font = font;
     work.gui_thread = QThread::currentThread();
+    if (QFileInfo(path).size() <= largest_loaded_in_place) {
+        run(work);
+        return std::move(work.result);
+    }
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QThread> worker(QThread::create([&work] { run(work); }));
