@@ -232,6 +232,10 @@ def print_peers(figures, targets, peers_path):
         print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
 
 
+def long_line_entries(data):
+    return f"{data.get('long_line_entries', 0):,}"
+
+
 def print_end_to_end(path, targets):
     """The window end to end on an X server: each action timed until the process is idle again, beside its floor
     from the same run, with the median and the fastest run."""
@@ -245,64 +249,138 @@ def print_end_to_end(path, targets):
     def ms(value):
         return f"{value:,.1f} ms" if value < 1000 else f"{value / 1000:,.2f} s"
 
+    def bound_note(s):
+        """A run that hit its bound is no time: it is reported as such."""
+        if not s or not s.get("bound_hit"):
+            return ""
+        return f"{s['bound_hit']} × bound of {ms(s['bound_ms'])} hit"
+
+    def median(s):
+        if not s:
+            return "–"
+        if "median_ms" not in s:
+            return bound_note(s)
+        note = bound_note(s)
+        return ms(s["median_ms"]) + (f" ({note})" if note else "")
+
     rows = []
 
-    def add(label, name, floor=None, limits=None, floor_limit=None):
+    def add(label, name, floor=None, limits=None, floor_limit=None, sizes=SIZES):
         """One row per document size; limits maps a size to the target in ms, floor_limit to a multiple of the
-        floor."""
+        floor; where both are given, both must hold."""
         first = True
-        for n in SIZES:
+        for n in sizes:
             s = stats(n, name)
             if not s:
                 continue
             f = stats(n, floor) if floor else None
-            ratio = s["median_ms"] / f["median_ms"] if f and f["median_ms"] > 0 else None
-            target, verdict = "", ""
+            ratio = (s["median_ms"] / f["median_ms"] if f and f.get("median_ms") and "median_ms" in s
+                     and not s.get("bound_hit") else None)
+            hung = bool(s.get("bound_hit")) or "median_ms" not in s
+            parts, met = [], True
             if limits and n in limits:
-                target = f"≤ {limits[n]:,} ms"
-                verdict = targets.check(f"{label} at {n:,}", s["median_ms"] <= limits[n], ms(s["median_ms"]))
-            elif floor_limit and n in floor_limit and ratio is not None:
-                target = f"≤ {floor_limit[n]} × floor"
-                verdict = targets.check(f"{label} at {n:,}", ratio <= floor_limit[n], f"{ratio:.2f} ×")
-            rows.append([label if first else "", f"{n:,}",
-                         ms(s["median_ms"]), ms(s["min_ms"]), ms(f["median_ms"]) if f else "",
-                         f"{ratio:,.2f} ×" if ratio is not None else "", target, verdict])
+                parts.append(f"≤ {limits[n]:,} ms")
+                met = met and not hung and s["median_ms"] <= limits[n]
+            if floor_limit and n in floor_limit:
+                parts.append(f"≤ {floor_limit[n]} × floor")
+                met = met and ratio is not None and ratio <= floor_limit[n]
+            verdict = targets.check(f"{label} at {n:,}", met, median(s)) if parts else ""
+            rows.append([label if first else "", f"{n:,}", median(s), ms(s["min_ms"]) if "min_ms" in s else "–",
+                         median(f) if f else "", f"{ratio:,.2f} ×" if ratio is not None else "",
+                         " and ".join(parts), verdict])
             first = False
 
-    entry_limits = {1500: 8, 10000: 16, 100000: 60}
-    add("keystroke in the entry editor (Raw SRT tab never shown)", "entry_keystroke", "entry_keystroke_floor",
-        entry_limits)
-    add("keystroke in the entry editor, the raw view laid out (Raw SRT tab shown before)",
-        "entry_keystroke_after_raw", "entry_keystroke_floor", entry_limits)
+    four = {n: 4 for n in SIZES}
+    add("keystroke in the entry editor (Raw SRT tab never shown)", "entry_keystroke", "entry_keystroke_floor", four)
+    add("keystroke in the entry editor, the Raw SRT tab shown before", "entry_keystroke_after_raw",
+        "entry_keystroke_floor", four)
     add("first keystroke after opening an ordinary file (CR LF, empty last line)", "first_keystroke_ordinary",
         "later_keystroke_ordinary", floor_limit={n: 3 for n in SIZES})
-    add("keystroke in the visible raw view", "raw_keystroke", "raw_keystroke_floor",
-        floor_limit={1500: 1.3, 10000: 1.3})
+    for where, place in (("mid", "in the middle entry"), ("first", "at the first entry")):
+        for key, what in (("character", "a character"), ("return", "Return"), ("backspace", "Backspace"),
+                          ("undo", "Ctrl+Z")):
+            add(f"{what} in the visible raw view, {place}", f"raw_{where}_{key}", f"raw_{where}_{key}_floor", four,
+                {100000: 0.05})
     add("switch to the Raw SRT tab, to its first screen", "raw_switch_first_screen",
-        "raw_switch_first_screen_floor", {10000: 100, 100000: 100})
+        "raw_switch_first_screen_floor", {n: 20 for n in SIZES})
+    add("Ctrl+End right after that first screen, to idle", "raw_switch_ctrl_end", "raw_switch_ctrl_end_floor")
     add("switch to the Raw SRT tab, to idle (layout done)", "raw_switch_idle", "raw_switch_idle_floor")
     add("longest wait of an event during that layout", "raw_switch_longest_wait", "raw_switch_longest_wait_floor",
         {n: 16 for n in SIZES})
+    add("open a file (`load_srt`), to its first screen", "open_first_screen", "open_floor", {100000: 500})
     add("open a file (`load_srt`), to idle", "open", "open_floor")
 
     print("\nEnd to end on an X server (Xvfb, xcb), window shown: each action is timed from the key event, click or "
           "call until the process is idle again (no event for 40 ms), repaint and a round trip to the X server "
-          "included. The floor, from the same run, is a bare `QTextEdit` of the same size, font and text taking the "
-          "same keystroke or being shown; for the first keystroke after opening, a later keystroke; for opening, "
+          "included; every wait has a bound, and a run that hits it is reported as such. The floor, from the same "
+          "run, is a bare `QTextEdit` with Qt's own layout, of the same size, font and text, taking the same "
+          "keystroke or being shown; for the first keystroke after opening, a later keystroke; for opening, "
           "`setPlainText` of the file into a bare hidden `QTextEdit`:\n")
     print(table(["action", "entries", "median", "fastest", "floor (median)", "÷ floor", "target", ""], rows))
 
+    memory_rows = []
+    for n in SIZES:
+        d = documents.get(str(n), {})
+        if "peak_memory_mib" not in d:
+            continue
+        ours, floor = d["peak_memory_mib"], d.get("peak_memory_floor_mib")
+        target, verdict = "", ""
+        if n == 100000:
+            target = "≤ 200 MiB"
+            verdict = targets.check("peak memory at 100,000, raw view shown", 0 <= ours <= 200, f"{ours:,.0f} MiB")
+        memory_rows.append([f"{n:,}", f"{ours:,.0f} MiB", f"{floor:,.0f} MiB" if floor else "", target, verdict])
+    large = data.get("open_large", {})
+    large_rows = []
+    for n, d in sorted(large.items(), key=lambda item: int(item[0])):
+        s, f = d.get("open_first_screen"), d.get("open_floor")
+        ratio = (s["median_ms"] / f["median_ms"] if s and f and "median_ms" in s and f.get("median_ms") else None)
+        verdict = targets.check(f"open to first screen at {int(n):,}", ratio is not None and ratio <= 1.2,
+                                f"{ratio:.2f} ×" if ratio is not None else median(s))
+        large_rows.append([f"{int(n):,} ({d.get('file_bytes', 0) / 1e6:,.1f} MB)", median(s), median(f),
+                           f"{ratio:.2f} ×" if ratio is not None else "", "≤ 1.2 × floor", verdict,
+                           f"{d.get('peak_memory_mib', -1):,.0f} MiB"])
+    if memory_rows:
+        print("\nPeak resident memory, each in a process of its own: the window that opened the file and showed its "
+              "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text and was "
+              "shown:\n")
+        print(table(["entries", "Lyrandel", "bare `QTextEdit`", "target", ""], memory_rows))
+    if large_rows:
+        print("\nOpening a far larger document (one short line an entry), once, to the window's first screen, beside "
+              "`setPlainText` of its text into a bare hidden `QTextEdit`:\n")
+        print(table(["entries", "open to first screen", "floor", "÷ floor", "target", "", "peak memory"],
+                    large_rows))
+
+    long_line = data.get("long_line")
+    if long_line:
+        line_rows = []
+        for view, label in (("entry", "the entry editor"), ("raw", "the raw view, in the middle entry")):
+            ours, floor = long_line.get(view, {}), long_line.get(view + "_floor", {})
+            longest = ours.get("longest", {})
+            met = "median_ms" in longest and not longest.get("bound_hit") and longest["median_ms"] <= 2000
+            verdict = targets.check(f"10 MB line pasted into {label}, longest wait", met, median(longest))
+            line_rows.append([label, median(ours.get("paste")), median(ours.get("keys")), median(longest),
+                              median(floor.get("paste")), median(floor.get("keys")), median(floor.get("longest")),
+                              "≤ 2 s", verdict])
+        print(f"\nA 10 MB unbroken word pasted (Ctrl+V) into a window holding {long_line_entries(data)} entries, "
+              "then three keys typed, each to idle; the longest of them is the longest any input waited. The floor "
+              "is the same in a bare `QTextEdit` of that view's size holding the same text. The entry editor "
+              f"{'took' if long_line.get('entry_taken') else 'refused'} the paste.\n")
+        print(table(["pasted into", "paste", "key (median)", "longest", "floor: paste", "floor: key",
+                     "floor: longest", "target", ""], line_rows))
+
     checks = []
     idle_10k, idle_100k = stats(10000, "raw_switch_idle"), stats(100000, "raw_switch_idle")
-    if idle_10k and idle_100k:
+    if idle_10k and idle_100k and "median_ms" in idle_10k and "median_ms" in idle_100k:
         ratio = idle_100k["median_ms"] / idle_10k["median_ms"]
         checks.append(f"raw view layout at 100,000 ÷ at 10,000: {ratio:.1f} × (target ≤ 15 ×: "
                       f"{targets.check('raw view layout, 100,000 ÷ 10,000', ratio <= 15, f'{ratio:.1f} ×')})")
-    worst = max((stats(100000, k)["median_ms"], k) for k in
-                ("entry_keystroke", "entry_keystroke_after_raw", "raw_keystroke", "first_keystroke_ordinary")
-                if stats(100000, k))
-    checks.append(f"slowest keystroke at 100,000 entries: {ms(worst[0])} ({worst[1]}; target ≤ 300 ms: "
-                  f"{targets.check('every keystroke at 100,000', worst[0] <= 300, ms(worst[0]))})")
+    keys = ["entry_keystroke", "entry_keystroke_after_raw", "first_keystroke_ordinary"] + [
+        f"raw_{w}_{k}" for w in ("mid", "first") for k in ("character", "return", "backspace", "undo")]
+    timed = [(stats(100000, k)["median_ms"], k) for k in keys if stats(100000, k) and "median_ms" in stats(100000, k)]
+    if timed:
+        worst = max(timed)
+        checks.append(f"slowest keystroke at 100,000 entries: {ms(worst[0])} ({worst[1]}; target ≤ 300 ms: "
+                      f"{targets.check('every keystroke at 100,000', worst[0] <= 300, ms(worst[0]))})")
 
     start = data.get("start")
     if start:
@@ -326,7 +404,8 @@ def print_end_to_end(path, targets):
             ratio = ours["median_ms"] / floor["median_ms"]
             checks.append(f"empty start to idle ÷ the bare window with Qt Multimedia: {ratio:.2f} × (target ≤ 1.2 ×: "
                           f"{targets.check('empty start', ratio <= 1.2, f'{ratio:.2f} ×')})")
-    print("\n" + "; ".join(checks) + ".")
+    if checks:
+        print("\n" + "; ".join(checks) + ".")
     print("The handler-only rows of the first table time the change handler alone, offscreen; these time what a "
           "person waits for.")
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace window_test;
@@ -18,10 +19,10 @@ namespace {
 // Large enough that reading it and filling the raw view take well over half a second on any machine.
 constexpr int big_entry_count = 200'000;
 
-QByteArray big_file()
+QByteArray file_of(int count)
 {
     QList<SubtitleEntry> entries;
-    for (int i = 1; i <= big_entry_count; ++i)
+    for (int i = 1; i <= count; ++i)
         entries.append(SubtitleEntry(i, i * 2000, i * 2000 + 1500,
                                      QStringLiteral("Entry %1, déjà vu\nsecond line of entry %1").arg(i)));
     return SRTParser::to_string(entries).toUtf8();
@@ -114,6 +115,8 @@ private slots:
     void big_file_shows_progress();
     void cancel_leaves_window_as_it_was();
     void small_file_shows_nothing();
+    void raw_view_draws_as_set_data();
+    void raw_view_draws_as_set();
 
 private:
     QTemporaryDir dir;
@@ -123,7 +126,7 @@ private:
 void TestBackgroundLoad::initTestCase()
 {
     QVERIFY(dir.isValid());
-    big = big_file();
+    big = file_of(big_entry_count);
     QVERIFY(write_file(dir.filePath("big.srt"), big));
 }
 
@@ -214,6 +217,63 @@ void TestBackgroundLoad::small_file_shows_nothing()
     QVERIFY(!during.dialog_shown);
     QCOMPARE(window.findChild<QProgressDialog *>(), nullptr);
     QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(three_entries));
+}
+
+void TestBackgroundLoad::raw_view_draws_as_set_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("shown_before"); // the Raw SRT tab, before the load
+    // Up to 256 KiB a file is read on the GUI thread, a larger one on a thread of its own.
+    QTest::newRow("small file, raw view never shown") << 100 << false;
+    QTest::newRow("small file, raw view shown before") << 100 << true;
+    QTest::newRow("file read on a thread, raw view never shown") << 6000 << false;
+    QTest::newRow("file read on a thread, raw view shown before") << 6000 << true;
+}
+
+// The raw view draws the loaded document exactly as it draws the same text set with setPlainText: same font, wrap,
+// margins and layout, at the top and at the end.
+void TestBackgroundLoad::raw_view_draws_as_set()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, shown_before);
+    const QByteArray bytes = file_of(entries);
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    if (shown_before) {
+        tabs->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(raw_editor(window)));
+        tabs->setCurrentIndex(0);
+    }
+    QVERIFY(open_srt_text(window, dir.path(), "loaded.srt", bytes));
+    tabs->setCurrentIndex(1);
+    QTextEdit *raw = raw_editor(window);
+    const auto views = [&raw] {
+        // Whichever window has the focus draws its cursor; the text is what is compared.
+        raw->setCursorWidth(0);
+        raw->moveCursor(QTextCursor::Start);
+        const QImage top = raw->viewport()->grab().toImage();
+        raw->moveCursor(QTextCursor::End);
+        const QImage end = raw->viewport()->grab().toImage();
+        return std::pair{top, end};
+    };
+    const auto loaded = views();
+
+    // The same text set into the raw view of a window that never loaded a file, on the document it was made with.
+    SubtitleEditor other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+    raw = raw_editor(other);
+    QCOMPARE(raw->size(), raw_editor(window)->size());
+    raw->setPlainText(QString::fromUtf8(bytes));
+    const auto set = views();
+    QVERIFY(loaded.first == set.first);
+    QVERIFY(loaded.second == set.second);
+    QVERIFY(loaded.first != loaded.second);
+    QCOMPARE(Probe::subtitles(window).size(), entries);
 }
 
 QTEST_MAIN(TestBackgroundLoad)
