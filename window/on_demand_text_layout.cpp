@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -22,16 +23,27 @@ namespace {
 constexpr qint64 slice_nanoseconds = 4'000'000;
 // Changes up to this size are laid out at once, so that the height of what was typed is exact before the paint.
 constexpr int blocks_laid_out_at_once = 64;
+// Qt shapes a block's whole text before it breaks the first line: for a line of megabytes that takes seconds and
+// memory in gigabytes. A block longer than this is shown in lines of a fixed number of characters instead, each
+// laid out on its own when it is painted.
+constexpr int long_block_length = 1 << 16;
 
 // Qt's fixed point: 1/64 pixel, converted by truncation.
-int fixed(qreal value)
+qint64 fixed(qreal value)
 {
-    return int(value * 64);
+    return qint64(value * 64);
 }
 
-qreal real(int value)
+qreal real(qint64 value)
 {
     return value / qreal(64);
+}
+
+// QTextDocument adds the line counts up in 32 bits without a sign and gives them back as int: read as unsigned,
+// they hold documents up to 67 million pixels high.
+qint64 sum(int line_count)
+{
+    return quint32(line_count);
 }
 
 } // namespace
@@ -72,20 +84,20 @@ int OnDemandTextLayout::state(Kind kind) const
     return generation * 4 + kind;
 }
 
-int OnDemandTextLayout::block_top(const QTextBlock &block) const
+qint64 OnDemandTextLayout::block_top(const QTextBlock &block) const
 {
-    return metrics.top + block.firstLineNumber();
+    return metrics.top + sum(block.firstLineNumber());
 }
 
-QTextBlock OnDemandTextLayout::block_at(int y) const
+QTextBlock OnDemandTextLayout::block_at(qint64 y) const
 {
     const QTextDocument *document = this->document();
-    const int inside = y - metrics.top;
+    const qint64 inside = y - metrics.top;
     if (inside <= 0)
         return document->firstBlock();
-    if (inside >= document->lineCount())
+    if (inside >= sum(document->lineCount()))
         return document->lastBlock();
-    return document->findBlockByLineNumber(inside);
+    return document->findBlockByLineNumber(int(quint32(inside)));
 }
 
 bool OnDemandTextLayout::is_current(const QTextBlock &block) const
@@ -102,8 +114,57 @@ bool OnDemandTextLayout::is_measured() const
     return true;
 }
 
+bool OnDemandTextLayout::is_long(const QTextBlock &block)
+{
+    return block.length() > long_block_length;
+}
+
+int OnDemandTextLayout::columns() const
+{
+    // At least as many as keep a block of the largest size within the heights a document can add up.
+    return page_width < 0 ? 1024 : qMax(80, metrics.width / metrics.character_width);
+}
+
+int OnDemandTextLayout::long_block_lines(const QTextBlock &block) const
+{
+    return qMax(1, (block.length() - 1 + columns() - 1) / columns());
+}
+
+std::pair<int, int> OnDemandTextLayout::long_block_line(const QTextBlock &block, int line, QTextLayout &piece) const
+{
+    // The characters of one line, never cut inside a surrogate pair.
+    const int length = block.length() - 1;
+    const auto cut = [&](int at) {
+        at = qBound(0, at, length);
+        if (at > 0 && at < length && document()->characterAt(block.position() + at).isLowSurrogate())
+            ++at;
+        return at;
+    };
+    const int from = cut(line * columns());
+    const int to = cut((line + 1) * columns());
+    QTextCursor range(const_cast<QTextDocument *>(document()));
+    range.setPosition(block.position() + from);
+    range.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    piece.setText(range.selectedText());
+    piece.setFont(document()->defaultFont());
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::ManualWrap);
+    piece.setTextOption(option);
+    piece.beginLayout();
+    QTextLine text_line = piece.createLine();
+    text_line.setLeadingIncluded(true);
+    text_line.setLineWidth(real(metrics.width));
+    text_line.setPosition(QPointF(0, 0));
+    piece.endLayout();
+    piece.setPosition(QPointF(real(metrics.left), real(block_top(block) + qint64(line) * metrics.line_step)));
+    return {from, to};
+}
+
 int OnDemandTextLayout::estimate(const QTextBlock &block) const
 {
+    if (is_long(block))
+        return (long_block_lines(block) - 1) * metrics.line_step + metrics.last_line;
     // Word wrap of a monospaced font, counted in characters: exact for the text the raw view mostly holds, and
     // corrected by the measuring pass for the rest.
     const int length = block.length() - 1;
@@ -191,7 +252,7 @@ void OnDemandTextLayout::store_height(QTextBlock block, int height, bool keep_vi
     const int before = block.lineCount();
     if (before == height)
         return;
-    if (keep_view && editor && block_top(block) < editor->verticalScrollBar()->value() * 64)
+    if (keep_view && editor && block_top(block) < qint64(editor->verticalScrollBar()->value()) * 64)
         shift_above_view += height - before;
     block.setLineCount(height);
     if (!size_timer.isActive())
@@ -201,7 +262,10 @@ void OnDemandTextLayout::store_height(QTextBlock block, int height, bool keep_vi
 QTextLayout *OnDemandTextLayout::laid_out(const QTextBlock &block) const
 {
     QTextLayout *layout = block.layout();
-    if (block.userState() != state(LaidOut) || layout->lineCount() == 0) {
+    if (is_long(block)) {
+        store_height(block, estimate(block), true);
+        QTextBlock(block).setUserState(state(LaidOut));
+    } else if (block.userState() != state(LaidOut) || layout->lineCount() == 0) {
         store_height(block, lay_out(block, layout), true);
         QTextBlock(block).setUserState(state(LaidOut));
     }
@@ -299,7 +363,7 @@ void OnDemandTextLayout::report_size() const
 QSizeF OnDemandTextLayout::documentSize() const
 {
     const int width = qMax(metrics.width, widest) + metrics.left + metrics.right;
-    return QSizeF(real(width), real(metrics.top + document()->lineCount() + metrics.bottom));
+    return QSizeF(real(width), real(metrics.top + sum(document()->lineCount()) + metrics.bottom));
 }
 
 int OnDemandTextLayout::pageCount() const
@@ -314,14 +378,20 @@ QRectF OnDemandTextLayout::frameBoundingRect(QTextFrame *frame) const
     return QRectF(QPointF(0, 0), documentSize());
 }
 
+QRectF OnDemandTextLayout::block_rect(const QTextBlock &block, const QTextLayout *layout) const
+{
+    if (is_long(block))
+        return QRectF(layout->position(), QSizeF(real(metrics.width), real(block.lineCount())));
+    QRectF rect = layout->boundingRect();
+    rect.moveTopLeft(layout->position());
+    return rect;
+}
+
 QRectF OnDemandTextLayout::blockBoundingRect(const QTextBlock &block) const
 {
     if (document()->pageSize().isNull() || !block.isValid() || !block.isVisible())
         return QRectF();
-    const QTextLayout *layout = laid_out(block);
-    QRectF rect = layout->boundingRect();
-    rect.moveTopLeft(layout->position());
-    return rect;
+    return block_rect(block, laid_out(block));
 }
 
 int OnDemandTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
@@ -329,23 +399,33 @@ int OnDemandTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accura
     // As QTextDocumentLayout: a point above a block's text comes before it, a point below it after it, and a point
     // beside a line goes to the nearest place on that line.
     const QTextDocument *document = this->document();
-    const int y = fixed(point.y());
+    const qint64 y = fixed(point.y());
     QTextBlock block = block_at(y);
     const QTextLayout *layout = laid_out(block);
     const QTextBlock previous = block.previous();
     // A last line may reach below the block's advance into the next block, and the earlier block wins there.
     if (previous.isValid() && y - block_top(block) < 64) {
         const QTextLayout *before = laid_out(previous);
-        if (fixed(before->boundingRect().translated(before->position()).bottom()) >= y) {
+        if (fixed(block_rect(previous, before).bottom()) >= y) {
             block = previous;
             layout = before;
         }
     }
     int position = block.position();
     bool exact = false;
-    const QRectF text_rect = layout->boundingRect().translated(layout->position());
+    const QRectF text_rect = block_rect(block, layout);
     const qreal at_y = real(y);
-    if (at_y > text_rect.bottom()) {
+    if (is_long(block) && at_y >= text_rect.top() && at_y <= text_rect.bottom()) {
+        QTextLayout piece;
+        const int line = int(qMin<qint64>(long_block_lines(block) - 1, (y - block_top(block)) / metrics.line_step));
+        const auto [from, to] = long_block_line(block, line, piece);
+        const QTextLine text_line = piece.lineAt(0);
+        const qreal x = real(fixed(point.x())) - piece.position().x();
+        exact = text_line.naturalTextRect().left() <= x && text_line.naturalTextRect().right() >= x;
+        position += from + qMin(to - from,
+                                text_line.xToCursor(x, accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
+                                                                                : QTextLine::CursorBetweenCharacters));
+    } else if (at_y > text_rect.bottom()) {
         position += block.length();
     } else if (at_y >= text_rect.top()) {
         const QPointF inside = QPointF(real(fixed(point.x())), at_y) - layout->position();
@@ -392,12 +472,15 @@ void OnDemandTextLayout::draw(QPainter *painter, const PaintContext &context)
         block = block.previous(); // its last line may reach into the clip
     for (; block.isValid(); block = block.next()) {
         const QTextLayout *layout = laid_out(block);
-        const QRectF rect = layout->boundingRect().translated(layout->position());
+        const QRectF rect = block_rect(block, layout);
         if (rect.top() > clip.bottom())
             break;
         if (rect.bottom() < clip.top() || !block.isVisible())
             continue;
-        draw_block(painter, context, block, frame_clip);
+        if (is_long(block))
+            draw_long_block(painter, context, block, clip, frame_clip);
+        else
+            draw_block(painter, context, block, frame_clip);
     }
     request_measuring();
 }
@@ -451,6 +534,35 @@ void OnDemandTextLayout::draw_block(QPainter *painter, const PaintContext &conte
     painter->setPen(pen);
 }
 
+void OnDemandTextLayout::draw_long_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                                         const QRectF &clip, const QRectF &frame_clip) const
+{
+    // Only the lines in the clip are laid out.
+    const qint64 top = block_top(block);
+    const qint64 lines = long_block_lines(block);
+    const int first = int(qBound<qint64>(0, (fixed(clip.top()) - top) / metrics.line_step - 1, lines - 1));
+    const int last = int(qBound<qint64>(0, (fixed(clip.bottom()) - top) / metrics.line_step + 1, lines - 1));
+    const int start = block.position();
+    const QPen pen = painter->pen();
+    painter->setPen(context.palette.color(QPalette::Text));
+    for (int line = first; line <= last; ++line) {
+        QTextLayout piece;
+        const auto [from, to] = long_block_line(block, line, piece);
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection &range : context.selections) {
+            const int selected_from = qMax(range.cursor.selectionStart() - start, from);
+            const int selected_to = qMin(range.cursor.selectionEnd() - start, to);
+            if (selected_to > selected_from)
+                selections.append({selected_from - from, selected_to - selected_from, range.format});
+        }
+        piece.draw(painter, QPointF(0, 0), selections, frame_clip);
+        const int cursor = context.cursorPosition - start;
+        if (cursor >= from && (cursor < to || (cursor == to && line == lines - 1)))
+            piece.drawCursor(painter, QPointF(0, 0), cursor - from, 1);
+    }
+    painter->setPen(pen);
+}
+
 void OnDemandTextLayout::measure_slice()
 {
     QElapsedTimer clock;
@@ -463,6 +575,8 @@ void OnDemandTextLayout::measure_slice()
                 block.setUserState(state(Estimated));
                 store_height(block, estimate(block), true);
             }
+        } else if (!is_current(block) && is_long(block)) {
+            laid_out(block);
         } else if (!is_current(block)) {
             QTextLayout scratch(block);
             store_height(block, lay_out(block, &scratch), true);

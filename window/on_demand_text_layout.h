@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <utility>
+
 class QTextLayout;
 
 // The layout of a plain-text QTextEdit whose cost does not grow with the document. Qt's own layout walks every
@@ -53,9 +55,15 @@ private:
     };
 
     void measure_frame();
-    int block_top(const QTextBlock &block) const;
-    QTextBlock block_at(int y) const;
+    qint64 block_top(const QTextBlock &block) const;
+    QTextBlock block_at(qint64 y) const;
     int estimate(const QTextBlock &block) const;
+    static bool is_long(const QTextBlock &block);
+    int columns() const;
+    int long_block_lines(const QTextBlock &block) const;
+    // Lays out one line of a long block in piece; gives the line's first and end place in the block.
+    std::pair<int, int> long_block_line(const QTextBlock &block, int line, QTextLayout &piece) const;
+    QRectF block_rect(const QTextBlock &block, const QTextLayout *layout) const;
     int lay_out(const QTextBlock &block, QTextLayout *layout) const;
     QTextLayout *laid_out(const QTextBlock &block) const;
     void store_height(QTextBlock block, int height, bool keep_view) const;
@@ -63,6 +71,8 @@ private:
     void estimate_blocks(QTextBlock first, const QTextBlock &last);
     void draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
                     const QRectF &frame_clip) const;
+    void draw_long_block(QPainter *painter, const PaintContext &context, const QTextBlock &block, const QRectF &clip,
+                         const QRectF &frame_clip) const;
     void measure_slice();
     void report_size() const;
     void request_measuring();

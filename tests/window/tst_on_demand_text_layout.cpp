@@ -32,6 +32,7 @@ private slots:
     void same_as_qt();
     void typed_into_while_measured();
     void accessible_text();
+    void long_lines_in_pieces();
 
 private:
     void compare_editors(const char *step);
@@ -369,6 +370,56 @@ void TestOnDemandTextLayout::accessible_text()
     CHECKED(lay_out_in_one_go(pair->bare));
     QTest::qWait(50); // the paint of the end
     CHECKED(same_places({count - 2, count - 9, count - 30}));
+    pair.reset();
+}
+
+void TestOnDemandTextLayout::long_lines_in_pieces()
+{
+    // A line that Qt would shape whole before breaking it is shown in lines of a fixed number of characters, each
+    // as Qt shows a line wrapped out of a block: the same as a bare QTextEdit showing the pieces parted by spaces
+    // at a width that the pieces fill.
+    QString word;
+    for (int i = 0; word.size() < 200'000; ++i)
+        word += QStringLiteral("abcdefghi%1").arg(i % 10);
+    word.truncate(200'000);
+    const QString head = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n");
+    const QString tail = QStringLiteral("\n\n2\n00:00:03,000 --> 00:00:04,000\nend\n");
+    pair = std::make_unique<EditorPair>(QString(), 860);
+    pair->ours.setPlainText(head + word + tail);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    QTRY_VERIFY(pair->layout->is_measured());
+    // Its second line starts where a click one line's height below its start lands.
+    const QTextBlock long_block = pair->ours.document()->findBlockByNumber(2);
+    const QRect line_above = pair->ours.cursorRect(QTextCursor(long_block.previous()));
+    const QRect first_line = pair->ours.cursorRect(QTextCursor(long_block));
+    const int columns = pair->ours.cursorForPosition(QPoint(1, first_line.top() + line_above.height() + 2)).position() -
+                        long_block.position();
+    QVERIFY(columns > 10);
+    QStringList pieces;
+    for (qsizetype at = 0; at < word.size(); at += columns)
+        pieces << word.mid(at, columns);
+    pair->bare.setPlainText(head + pieces.join(u' ') + tail);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->bare));
+    QTRY_VERIFY_WITH_TIMEOUT(!lazy_layout_running(pair->bare), 30'000);
+    QTest::qWait(30);
+    QCOMPARE(pair->ours.verticalScrollBar()->maximum(), pair->bare.verticalScrollBar()->maximum());
+    for (int value : {0, pair->ours.verticalScrollBar()->maximum() / 2, pair->ours.verticalScrollBar()->maximum()}) {
+        pair->both([value](QTextEdit *e) { e->verticalScrollBar()->setValue(value); });
+        QCOMPARE(picture(&pair->ours), picture(&pair->bare));
+        // A click in the long line lands on the character under it: one space fewer for each line above.
+        for (const QPoint point : {QPoint(70, 9), QPoint(300, pair->ours.viewport()->height() / 2)}) {
+            const int bare_in_block = pair->bare.cursorForPosition(point).position() - long_block.position();
+            if (bare_in_block < 0 || bare_in_block >= pieces.join(u' ').size())
+                continue;
+            QCOMPARE(pair->ours.cursorForPosition(point).position() - long_block.position(),
+                     bare_in_block - bare_in_block / (columns + 1));
+        }
+    }
+    // Typing in it changes the text where the cursor is and nothing else.
+    QTest::mouseClick(pair->ours.viewport(), Qt::LeftButton, {}, QPoint(70, 100));
+    const int at = pair->ours.textCursor().position();
+    QTest::keyClicks(&pair->ours, "xyz");
+    QCOMPARE(pair->ours.toPlainText(), QString(head + word + tail).insert(at, QStringLiteral("xyz")));
     pair.reset();
 }
 
