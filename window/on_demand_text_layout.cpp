@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -142,10 +141,11 @@ std::pair<int, int> OnDemandTextLayout::long_block_line(const QTextBlock &block,
     };
     const int from = cut(line * columns());
     const int to = cut((line + 1) * columns());
-    QTextCursor range(const_cast<QTextDocument *>(document()));
-    range.setPosition(block.position() + from);
-    range.setPosition(block.position() + to, QTextCursor::KeepAnchor);
-    piece.setText(range.selectedText());
+    // Character by character: a text cursor placed inside the block would have Qt analyse the whole block.
+    QString text(to - from, Qt::Uninitialized);
+    for (int i = from; i < to; ++i)
+        text[i - from] = document()->characterAt(block.position() + i);
+    piece.setText(text);
     piece.setFont(document()->defaultFont());
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
@@ -263,6 +263,9 @@ QTextLayout *OnDemandTextLayout::laid_out(const QTextBlock &block) const
 {
     QTextLayout *layout = block.layout();
     if (is_long(block)) {
+        // Lines left from a shorter text would have Qt's cursor code analyse the whole block on every move.
+        if (layout->lineCount() > 0)
+            layout->clearLayout();
         store_height(block, estimate(block), true);
         QTextBlock(block).setUserState(state(LaidOut));
     } else if (block.userState() != state(LaidOut) || layout->lineCount() == 0) {
