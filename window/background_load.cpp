@@ -56,37 +56,12 @@ qsizetype piece_end(const QString &text, qsizetype from)
     return end;
 }
 
-// The first line of text longer than longest_line_opened, as a message; empty when there is none.
-QString long_line_error(const QString &path, const QString &text)
-{
-    qsizetype line = 1;
-    for (qsizetype start = 0; start < text.size(); ++line) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        if (end - start > longest_line_opened)
-            return QStringLiteral("%1: line %2 is %3 characters long, more than the limit of %4 characters")
-                .arg(path)
-                .arg(line)
-                .arg(end - start)
-                .arg(longest_line_opened);
-        start = end + 1;
-    }
-    return QString();
-}
-
 void run(Work &work)
 {
     work.result.read = srt::read_srt_file(work.path);
     const QString &text = work.result.read.text;
     if (!work.result.read.ok || work.cancelled)
         return;
-    const QString long_line = long_line_error(work.path, text);
-    if (!long_line.isEmpty()) {
-        work.result.read = srt::FileResult{};
-        work.result.read.error = long_line;
-        return;
-    }
     work.total = text.size();
     work.result.entries = SRTParser::parse(text);
 

@@ -23,11 +23,6 @@ struct LoadedFile
     std::unique_ptr<QTextDocument> document; // belongs to the GUI thread; null when the read failed
 };
 
-// The longest line a file may hold to be opened. Qt lays a paragraph out whole at every change, about half a
-// microsecond a character: a keystroke in a line of a million characters waits most of a second, in one of ten
-// million five seconds. No subtitle comes near this; a file that holds such a line is refused, with the reason.
-constexpr qsizetype longest_line_opened = 1'000'000;
-
 // A load longer than this shows its progress.
 constexpr int load_progress_after_ms = 500;
 
@@ -35,6 +30,5 @@ constexpr int load_progress_after_ms = 500;
 // on: filling a document costs a few microseconds per line, seconds for a large file, and the window must repaint
 // meanwhile. Input to window waits until the load is over, as a modal dialog would make it wait. A load that runs
 // longer than load_progress_after_ms shows a progress dialog over window, whose Cancel ends it: then nothing is
-// returned. The document takes font as its default font. A file with a line longer than longest_line_opened fails
-// as a read that failed, with a message that names the line.
+// returned. The document takes font as its default font.
 std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QFont &font);

@@ -226,10 +226,7 @@ void TestWindowFaults::hostile_loads_data()
     QVERIFY2(twenty_bytes.size() >= 20'000'000, qPrintable(QString::number(twenty_bytes.size())));
     QTest::newRow("20 MB file") << "twenty.srt" << AtPath::file << twenty_bytes << twenty << "";
     const QList<SubtitleEntry> long_line = {SubtitleEntry(7, 1000, 2000, QString(10'000'000, u'w'))};
-    // A line this long would hold every keystroke in it for seconds: the file is refused, with the reason.
-    QTest::newRow("one 10 MB line") << "long_line.srt" << AtPath::file << srt_bytes(long_line) << none
-                                    << "long_line.srt: line 3 is 10000000 characters long, more than the limit of "
-                                       "1000000 characters";
+    QTest::newRow("one 10 MB line") << "long_line.srt" << AtPath::file << srt_bytes(long_line) << long_line << "";
     QTest::newRow("1,000,000 empty lines")
         << "empty_lines.srt" << AtPath::file << QByteArray(1'000'000, '\n') << none << "";
     QTest::newRow("named pipe without a writer")

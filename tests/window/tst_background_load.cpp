@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // A large file opens while the window goes on repainting, with its progress shown and a Cancel that ends the load.
-#include "background_load.h"
 #include "srt_parser.h"
 #include "window_test_support.h"
 
@@ -116,8 +115,6 @@ private slots:
     void big_file_shows_progress();
     void cancel_leaves_window_as_it_was();
     void small_file_shows_nothing();
-    void line_limit_data();
-    void line_limit();
     void raw_view_draws_as_set_data();
     void raw_view_draws_as_set();
 
@@ -220,55 +217,6 @@ void TestBackgroundLoad::small_file_shows_nothing()
     QVERIFY(!during.dialog_shown);
     QCOMPARE(window.findChild<QProgressDialog *>(), nullptr);
     QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(three_entries));
-}
-
-void TestBackgroundLoad::line_limit_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("failure"); // after the error box's prefix; empty: the file opens
-    const QByteArray head = "1\n00:00:01,000 --> 00:00:02,000\n";
-    const QByteArray at_limit(longest_line_opened, 'w');
-    const QByteArray past_limit(longest_line_opened + 1, 'w');
-    QTest::newRow("entry text at the limit") << head + at_limit + "\n" << QString();
-    QTest::newRow("entry text past the limit")
-        << head + past_limit + "\n"
-        << "lines.srt: line 3 is 1000001 characters long, more than the limit of 1000000 characters";
-    QTest::newRow("last line past the limit, no line end")
-        << head + "text\n\n" + past_limit
-        << "lines.srt: line 5 is 1000001 characters long, more than the limit of 1000000 characters";
-    // Characters, not bytes: a million two-byte characters is a line at the limit.
-    QTest::newRow("two-byte characters at the limit")
-        << head + QString(longest_line_opened, u'é').toUtf8() << QString();
-}
-
-// A file with a line longer than the window can edit in time is refused with a message that names the line, and
-// the window keeps what it had.
-void TestBackgroundLoad::line_limit()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, failure);
-    SubtitleEditor window;
-    window.show();
-    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    QVERIFY(write_file(dir.filePath("lines.srt"), bytes));
-
-    auto box = std::make_shared<BoxSeen>();
-    QPointer<QTimer> answer = close_next_box(box);
-    Probe::load_srt(window, dir.filePath("lines.srt"));
-    delete answer;
-
-    if (failure.isEmpty()) {
-        QVERIFY(!box->shown);
-        QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(bytes));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - lines.srt"));
-    } else {
-        QCOMPARE(box->title, QStringLiteral("Error"));
-        QCOMPARE(box->text, "Failed to load SRT file: " + dir.filePath(failure));
-        QCOMPARE(raw_editor(window)->toPlainText(), QString::fromUtf8(three_entries));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
-        QCOMPARE(Probe::subtitles(window).size(), 3);
-    }
-    QVERIFY(handlers_attached_once(window));
 }
 
 void TestBackgroundLoad::raw_view_draws_as_set_data()

@@ -4,7 +4,6 @@
 // The entry editor holds texts up to a subtitle's measure many times over; a longer entry shows as its beginning,
 // read-only, and a paste that would make the text longer than that is refused, so no keystroke waits for Qt to lay
 // out millions of characters.
-#include "background_load.h"
 #include "entry_editor.h"
 #include "srt_file.h"
 #include "srt_parser.h"
@@ -47,8 +46,7 @@ void TestEntryEditor::long_entry_shows_excerpt_data()
     // Typing one character more brings it to the limit, where it is still shown whole.
     QTest::newRow("below the limit") << QString(limit - 1, u'w') << QString();
     QTest::newRow("one past the limit") << QString(limit + 1, u'w') << QString(2000, u'w') + note.arg(limit + 1);
-    QTest::newRow("longest line a file may hold")
-        << QString(longest_line_opened, u'w') << QString(2000, u'w') + note.arg(longest_line_opened);
+    QTest::newRow("10 MB unbroken word") << QString(10'000'000, u'w') << QString(2000, u'w') + note.arg(10'000'000);
     // The cut falls between the two halves of an emoji, which goes whole.
     const QString emoji = QStringLiteral("\U0001F600");
     const QString pairs = QString(1999, u'a') + emoji.repeated(limit);
