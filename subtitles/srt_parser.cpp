@@ -30,28 +30,27 @@ qsizetype find_empty_line(QStringView text, qsizetype from)
     return -1;
 }
 
-// Reads one trimmed block; blocks that are not an entry are skipped without a trace.
-void read_block(QStringView block, QList<SubtitleEntry> &out)
+} // namespace
+
+std::optional<srt::BlockFields> srt::read_block(QStringView block)
 {
-    const qsizetype first_lf = srt::find_char(block, u'\n');
+    const qsizetype first_lf = find_char(block, u'\n');
     if (first_lf < 0)
-        return;
-    const qsizetype second_lf = srt::find_char(block, u'\n', first_lf + 1);
+        return std::nullopt;
+    const qsizetype second_lf = find_char(block, u'\n', first_lf + 1);
     if (second_lf < 0)
-        return;
-    const auto index = srt::parse_integer(block.first(first_lf));
+        return std::nullopt;
+    const auto index = parse_integer(block.first(first_lf));
     if (!index)
-        return;
+        return std::nullopt;
     const QStringView time_line = block.sliced(first_lf + 1, second_lf - first_lf - 1);
     const qsizetype at = find_arrow(time_line, 0);
     if (at < 0 || find_arrow(time_line, at + arrow.size()) >= 0)
-        return;
-    const qint64 start = SubtitleEntry::parse_time(srt::trimmed(time_line.first(at)));
-    const qint64 end = SubtitleEntry::parse_time(srt::trimmed(time_line.sliced(at + arrow.size())));
-    out.emplace_back(*index, start, end, block.sliced(second_lf + 1).toString());
+        return std::nullopt;
+    const qint64 start = SubtitleEntry::parse_time(trimmed(time_line.first(at)));
+    const qint64 end = SubtitleEntry::parse_time(trimmed(time_line.sliced(at + arrow.size())));
+    return BlockFields{*index, start, end, block.sliced(second_lf + 1)};
 }
-
-} // namespace
 
 QList<SubtitleEntry> SRTParser::parse(QStringView text)
 {
@@ -63,8 +62,11 @@ QList<SubtitleEntry> SRTParser::parse(QStringView text)
         if (cut < 0)
             cut = document.size();
         const QStringView block = srt::trimmed(document.sliced(pos, cut - pos));
-        if (!block.isEmpty())
-            read_block(block, entries);
+        // Blocks that are not an entry are skipped without a trace.
+        if (!block.isEmpty()) {
+            if (const auto fields = srt::read_block(block))
+                entries.emplace_back(fields->index, fields->start_time, fields->end_time, fields->text.toString());
+        }
         pos = cut + 2;
     }
     return entries;
