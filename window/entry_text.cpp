@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "entry_text.h"
 
+#include "text_replace.h"
+
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -28,17 +30,11 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
 
     // The edit's span: what lies between the parts before and after share at both ends. Where a run of equal
     // characters leaves it open, the inserted part is taken to end at the cursor, as typing and pasting leave it.
-    const qsizetype shorter = qMin(before.size(), after.size());
     const qsizetype growth = after.size() - before.size();
-    const qsizetype prefix_limit = qBound(qsizetype(0), cursor - qMax(qsizetype(0), growth), shorter);
-    qsizetype prefix = 0;
-    while (prefix < prefix_limit && before[prefix] == after[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    const QStringView inserted = after.sliced(prefix, after.size() - prefix - suffix);
-    const QStringView rest = after.last(suffix);
+    const TextSpan span = differing_span(before, after, cursor - qMax(qsizetype(0), growth));
+    const qsizetype prefix = span.new_position;
+    const QStringView inserted = after.sliced(prefix, span.new_length);
+    const QStringView rest = after.sliced(prefix + span.new_length);
 
     QString kept = after.first(prefix).toString();
     for (QChar c : inserted) {
@@ -64,18 +60,12 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
 
 void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text)
 {
-    const qsizetype shorter = qMin(current.size(), text.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && current[prefix] == text[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && current[current.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
+    const TextSpan span = differing_span(current, text);
     QTextCursor cursor(editor->document());
     cursor.joinPreviousEditBlock();
-    cursor.setPosition(int(prefix));
-    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
-    cursor.insertText(text.sliced(prefix, text.size() - prefix - suffix));
+    cursor.setPosition(int(span.old_position));
+    cursor.setPosition(int(span.old_position + span.old_length), QTextCursor::KeepAnchor);
+    cursor.insertText(text.sliced(span.new_position, span.new_length));
     cursor.endEditBlock();
 }
 
@@ -97,16 +87,8 @@ QString with_held_characters(const QString &held, const QString &shown)
         return shown;
     // Held and shown share a prefix and a suffix once held is read as the editor shows it; the part between is the
     // edit's, and comes from shown.
-    const auto same = [&](qsizetype in_held, qsizetype in_shown) {
-        const QChar c = held[in_held];
-        return (shown_as_line_feed(c) ? QChar(u'\n') : c) == shown[in_shown];
-    };
-    const qsizetype shorter = qMin(held.size(), shown.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && same(prefix, prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && same(held.size() - 1 - suffix, shown.size() - 1 - suffix))
-        ++suffix;
+    const TextSpan span = differing_span(as_editor_shows(held), shown);
+    const qsizetype prefix = span.new_position;
+    const qsizetype suffix = shown.size() - prefix - span.new_length;
     return held.first(prefix) + shown.sliced(prefix, shown.size() - prefix - suffix) + held.last(suffix);
 }

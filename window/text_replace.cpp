@@ -42,22 +42,6 @@ bool same(const Line &a, const Line &b)
     return a.hash == b.hash && a.text == b.text;
 }
 
-// Common prefix and suffix of two texts, neither ending inside a surrogate pair.
-void common_ends(QStringView a, QStringView b, qsizetype &prefix, qsizetype &suffix)
-{
-    const qsizetype limit = std::min(a.size(), b.size());
-    prefix = 0;
-    while (prefix < limit && a[prefix] == b[prefix])
-        ++prefix;
-    if (prefix > 0 && a[prefix - 1].isHighSurrogate())
-        --prefix;
-    suffix = 0;
-    while (suffix < limit - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
-    if (suffix > 0 && a[a.size() - suffix].isLowSurrogate())
-        --suffix;
-}
-
 // Myers' shortest edit script over lines, as runs of removed and inserted lines; false when it needs more than
 // max_line_edits edits.
 struct LineRun
@@ -133,20 +117,30 @@ qsizetype offset_of(const std::vector<Line> &lines, QStringView text, qsizetype 
 
 } // namespace
 
-QString editor_text(const QTextEdit *editor)
+TextSpan differing_span(QStringView old_text, QStringView text, qsizetype prefix_limit)
 {
-    QString text = editor->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    const qsizetype shorter = std::min(old_text.size(), text.size());
+    const qsizetype limit = std::clamp(prefix_limit, qsizetype(0), shorter);
+    qsizetype prefix = 0;
+    while (prefix < limit && old_text[prefix] == text[prefix])
+        ++prefix;
+    if (prefix > 0 && old_text[prefix - 1].isHighSurrogate())
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old_text[old_text.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && old_text[old_text.size() - suffix].isLowSurrogate())
+        --suffix;
+    return {prefix, old_text.size() - suffix - prefix, prefix, text.size() - suffix - prefix};
 }
 
 QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetype max_spans)
 {
-    qsizetype prefix = 0, suffix = 0;
-    common_ends(old_text, text, prefix, suffix);
-    if (prefix == old_text.size() && prefix == text.size())
+    const TextSpan whole = differing_span(old_text, text);
+    if (whole.old_length == 0 && whole.new_length == 0)
         return {};
-    const TextSpan whole{prefix, old_text.size() - suffix - prefix, prefix, text.size() - suffix - prefix};
+    const qsizetype prefix = whole.old_position;
+    const qsizetype suffix = old_text.size() - whole.old_position - whole.old_length;
 
     // The lines between the first and the last difference, cut at the line starts around them.
     qsizetype start = prefix;
@@ -172,88 +166,34 @@ QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetyp
         const qsizetype old_to = offset_of(old_lines, old_middle, run.old_line + run.old_count);
         const qsizetype new_from = offset_of(new_lines, new_middle, run.new_line);
         const qsizetype new_to = offset_of(new_lines, new_middle, run.new_line + run.new_count);
-        qsizetype p = 0, s = 0;
-        common_ends(old_middle.sliced(old_from, old_to - old_from), new_middle.sliced(new_from, new_to - new_from), p,
-                    s);
-        spans.append(
-            {start + old_from + p, old_to - old_from - p - s, start + new_from + p, new_to - new_from - p - s});
+        const TextSpan span = differing_span(old_middle.sliced(old_from, old_to - old_from),
+                                             new_middle.sliced(new_from, new_to - new_from));
+        spans.append({start + old_from + span.old_position, span.old_length, start + new_from + span.new_position,
+                      span.new_length});
     }
     return spans;
 }
 
-void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text)
+void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text)
 {
     // Positions in the document are the UTF-16 offsets of editor_text: a block break is one position and one LF.
     // The spans go in from the last, so that the positions of those before stay as they were.
     const QList<TextSpan> spans = differing_spans(old_text, text);
     for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
-        QTextCursor cursor(editor->document());
+        QTextCursor cursor(document);
         cursor.setPosition(int(it->old_position));
         cursor.setPosition(int(it->old_position + it->old_length), QTextCursor::KeepAnchor);
         cursor.insertText(text.mid(it->new_position, it->new_length));
     }
-    editor->document()->clearUndoRedoStacks();
+    document->clearUndoRedoStacks();
+}
+
+void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text)
+{
+    replace_plain_text(editor->document(), old_text, text);
 }
 
 void replace_plain_text(QTextEdit *editor, const QString &text)
 {
     replace_plain_text(editor, editor_text(editor), text);
-}
-
-namespace {
-
-// Characters that QTextDocument turns into block breaks: a text holding one reads back as another text.
-bool reads_back_as_set(const QString &text)
-{
-    return !std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QChar::ParagraphSeparator || c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-    });
-}
-
-} // namespace
-
-bool EditorTextMirror::current(const QTextDocument *document) const
-{
-    return document == taken_from && document->revision() == revision && document->characterCount() == characters;
-}
-
-const QString &EditorTextMirror::text(const QTextEdit *editor)
-{
-    if (!current(editor->document()))
-        take(editor, editor_text(editor));
-    return mirrored;
-}
-
-void EditorTextMirror::take(const QTextEdit *editor, QString text)
-{
-    mirrored = std::move(text);
-    taken_from = editor->document();
-    revision = taken_from->revision();
-    characters = taken_from->characterCount();
-}
-
-void EditorTextMirror::set_plain_text(QTextEdit *editor, const QString &text)
-{
-    editor->setPlainText(text);
-    after_setting(editor, text);
-}
-
-void EditorTextMirror::set_document(QTextEdit *editor, QTextDocument *document, const QString &text)
-{
-    editor->setDocument(document);
-    after_setting(editor, text);
-}
-
-void EditorTextMirror::replace(QTextEdit *editor, const QString &text)
-{
-    replace_plain_text(editor, this->text(editor), text);
-    after_setting(editor, text);
-}
-
-void EditorTextMirror::after_setting(const QTextEdit *editor, const QString &text)
-{
-    if (reads_back_as_set(text))
-        take(editor, text);
-    else
-        taken_from = nullptr;
 }

@@ -3,16 +3,16 @@
 
 #pragma once
 
+#include "editor_text_mirror.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <limits>
+
 class QTextDocument;
 class QTextEdit;
-
-// The editor's text exactly as held, lines separated by LF. Unlike QTextEdit::toPlainText it keeps no-break spaces
-// and line separators, which are part of a subtitle's text and must survive a round through the editor.
-QString editor_text(const QTextEdit *editor);
 
 // One stretch where two texts differ: the removed characters of the old text at old_position and the
 // inserted ones of the new text at new_position. No span splits a surrogate pair.
@@ -30,6 +30,11 @@ struct TextSpan
     }
 };
 
+// The one span between the common prefix and the common suffix of two texts, neither ending inside a surrogate
+// pair; the prefix goes no further than prefix_limit, and the suffix never overlaps it.
+TextSpan differing_span(QStringView old_text, QStringView text,
+                        qsizetype prefix_limit = std::numeric_limits<qsizetype>::max());
+
 // The spans, in text order, that turn old_text into text: whole lines that differ, trimmed to the characters that
 // differ. Past max_spans, or when the lines differ in too many places to find out cheaply, one span from the
 // first difference to the last.
@@ -39,27 +44,6 @@ QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetyp
 // editor's text, so that the editor's cursor and scroll position stay where they were when the change lies
 // elsewhere. Each span replaced is one change of the document. The undo history is cleared, as a whole-text
 // replacement would clear it.
+void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text);
 void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text);
 void replace_plain_text(QTextEdit *editor, const QString &text);
-
-// An editor's text as last read or set, so that a change made by the program need not read the whole document
-// back. It is taken as current only while the document has the revision and length it had then.
-class EditorTextMirror
-{
-public:
-    const QString &text(const QTextEdit *editor);
-    void set_plain_text(QTextEdit *editor, const QString &text); // QTextEdit::setPlainText
-    // QTextEdit::setDocument, of a document that holds text
-    void set_document(QTextEdit *editor, QTextDocument *document, const QString &text);
-    void replace(QTextEdit *editor, const QString &text); // replace_plain_text from the mirrored text
-
-private:
-    bool current(const QTextDocument *document) const;
-    void take(const QTextEdit *editor, QString text);
-    void after_setting(const QTextEdit *editor, const QString &text);
-
-    QString mirrored;
-    const QTextDocument *taken_from = nullptr;
-    int revision = -1;
-    int characters = -1;
-};

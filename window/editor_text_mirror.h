@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QTextDocument;
+class QTextEdit;
+
+// The editor's text exactly as held, lines separated by LF. Unlike QTextEdit::toPlainText it keeps no-break spaces
+// and line separators, which are part of a subtitle's text and must survive a round through the editor.
+QString editor_text(const QTextEdit *editor);
+// The same for the characters from to to of a document, in its positions: a block break is one position and one LF.
+QString editor_text(const QTextDocument *document, int from, int to);
+
+// Whether a document set to text holds it as it is: QTextDocument turns some characters into block breaks.
+bool reads_back_as_set(QStringView text);
+
+// An editor's text as last read or set, so that a change made by the program need not read the whole document
+// back. It is taken as current only while the document has the revision and length it had then.
+class EditorTextMirror
+{
+public:
+    const QString &text(const QTextEdit *editor);
+    void set_plain_text(QTextEdit *editor, const QString &text); // QTextEdit::setPlainText
+    // QTextEdit::setDocument, of a document that holds text
+    void set_document(QTextEdit *editor, QTextDocument *document, const QString &text);
+    void replace(QTextEdit *editor, const QString &text); // replace_plain_text from the mirrored text
+
+private:
+    bool current(const QTextDocument *document) const;
+    void take(const QTextEdit *editor, QString text);
+    void after_setting(const QTextEdit *editor, const QString &text);
+
+    QString mirrored;
+    const QTextDocument *taken_from = nullptr;
+    int revision = -1;
+    int characters = -1;
+};
