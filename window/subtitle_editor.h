@@ -30,6 +30,7 @@ class QTabWidget;
 class QTextDocument;
 class QTextEdit;
 class QTimer;
+class RawViewSync;
 class VideoWidget;
 
 // The one main window: owns the subtitle model, builds every widget and carries every handler.
@@ -72,8 +73,9 @@ private:
     // View synchronisation
     void on_subtitle_edited();
     void on_raw_edited();
-    // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text.
-    void take_raw_entries(const QString &text);
+    // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text;
+    // true when they did.
+    bool take_raw_entries(const QString &text);
     void hold_raw_text(const QString &text);
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);
@@ -162,4 +164,7 @@ private:
     // The raw view's text as the program last set or took it, while that holds characters the view shows as line
     // feeds (with_held_characters), else null: an edit in the view keeps them wherever it left the text alone.
     QString raw_text_held;
+    // Where each block of the raw view sits and which entry it gives: a keystroke in either editor brings the other
+    // side up to date block by block.
+    RawViewSync *raw_sync = nullptr; // belongs to the raw view's document
 };

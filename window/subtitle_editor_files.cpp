@@ -6,6 +6,7 @@
 #include "background_load.h"
 #include "busy_cursor.h"
 #include "on_demand_text_layout.h"
+#include "raw_view_sync.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
@@ -77,6 +78,7 @@ void SubtitleEditor::load_srt(const QString &path)
         // Both handlers are attached again before the catch below, so before any error box.
         const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});
         set_raw_document(std::move(loaded->document), loaded->read.text);
+        raw_sync->take_read(loaded->read.text);
         update_subtitle_display();
     } catch (const std::exception &e) {
         failure = message_of(e);
@@ -102,6 +104,8 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     new OnDemandTextLayout(raw_editor, document.get());
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
+    // The synchronisation follows the document it was made for, and goes with it.
+    raw_sync = new RawViewSync(raw_editor->document());
     if (old_is_ours)
         delete old;
 #if QT_CONFIG(accessibility)
@@ -153,7 +157,10 @@ void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                     raw_view_text.set_plain_text(raw_editor, text);
                     hold_raw_text(text);
                 }
-                take_raw_entries(text);
+                if (take_raw_entries(text))
+                    raw_sync->take_read(text);
+                else
+                    raw_sync->take_written(text, subtitles);
             } else if (written.folder_refused && chosen_in_save_as) {
                 failure = written.error + QStringLiteral(". Choose another folder.");
             } else if (written.folder_refused) {

@@ -4,6 +4,7 @@
 #include "subtitle_editor.h"
 
 #include "entry_text.h"
+#include "raw_view_sync.h"
 #include "srt_parser.h"
 #include "text_replace.h"
 
@@ -70,12 +71,20 @@ void SubtitleEditor::on_subtitle_edited()
 
     const DetachedChangeHandlers detached(*this, {raw_editor});
     try {
-        const QString document = SRTParser::to_string(subtitles);
-        raw_view_text.replace(raw_editor, document);
-        // Only this entry changed, so the document holds such characters only if it did before or the entry does
-        // now: no keystroke needs to look through the whole document.
-        if (!raw_text_held.isNull() || holds_characters_shown_as_line_feeds(text))
-            raw_text_held = document;
+        // The entry's block alone, where the raw view holds the writer's layout; the whole text once where not, and
+        // at every change while the view's text holds characters it shows as line breaks. Only this entry changed,
+        // so the document holds such characters only if it did before or the entry does now.
+        const bool held = !raw_text_held.isNull() || holds_characters_shown_as_line_feeds(text);
+        if (held || !raw_sync->rewrite_entry(subtitles, current_subtitle_index)) {
+            const QString document = SRTParser::to_string(subtitles);
+            raw_view_text.replace(raw_editor, document);
+            if (held) {
+                raw_text_held = document;
+                raw_sync->lose_entries();
+            } else {
+                raw_sync->take_written(document, subtitles);
+            }
+        }
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error updating raw editor: ") + message_of(e));
     }
@@ -83,18 +92,30 @@ void SubtitleEditor::on_subtitle_edited()
 
 void SubtitleEditor::on_raw_edited()
 {
-    QString text;
-    try {
-        text = raw_view_text.text(raw_editor);
-        if (!raw_text_held.isNull()) {
-            text = with_held_characters(raw_text_held, text);
+    if (!raw_text_held.isNull()) {
+        // Characters the view shows as line breaks come back from the text held wherever the edit left it alone,
+        // which takes the whole text.
+        QString text;
+        try {
+            text = with_held_characters(raw_text_held, raw_view_text.text(raw_editor));
             hold_raw_text(text);
+        } catch (const std::exception &e) {
+            print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
+            return;
         }
-    } catch (const std::exception &e) {
-        print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
+        raw_sync->lose_entries();
+        take_raw_entries(text);
         return;
     }
-    take_raw_entries(text);
+    const DetachedChangeHandlers detached(*this, {subtitle_editor});
+    try {
+        // The blocks the change touched are read again and their entries patched into the list, which ends up as
+        // a parse of the whole text would make it.
+        if (raw_sync->read_into(subtitles))
+            update_subtitle_display();
+    } catch (const std::exception &e) {
+        print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
+    }
 }
 
 void SubtitleEditor::hold_raw_text(const QString &text)
@@ -102,7 +123,7 @@ void SubtitleEditor::hold_raw_text(const QString &text)
     raw_text_held = holds_characters_shown_as_line_feeds(text) ? text : QString();
 }
 
-void SubtitleEditor::take_raw_entries(const QString &text)
+bool SubtitleEditor::take_raw_entries(const QString &text)
 {
     const DetachedChangeHandlers detached(*this, {subtitle_editor});
     try {
@@ -110,8 +131,10 @@ void SubtitleEditor::take_raw_entries(const QString &text)
         if (!parsed.isEmpty()) {
             subtitles = std::move(parsed);
             update_subtitle_display();
+            return true;
         }
     } catch (const std::exception &e) {
         print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
     }
+    return false;
 }
