@@ -178,8 +178,9 @@ void RawViewSync::take_read(const QString &text)
 
 void RawViewSync::take_written(const QString &text, const QList<SubtitleEntry> &entries)
 {
-    if (reads_back_as_set(text)) {
-        index.assign(scan(text, Scan::written, &entries));
+    // Characters the document holds as block breaks count as line feeds: the blocks are those the document shows.
+    if (!text.contains(u'\r')) {
+        index.assign(scan(as_editor_shows(text), Scan::written, &entries));
         dirty = false;
         stale = false;
         known_length = document->characterCount();
@@ -384,9 +385,10 @@ bool RawViewSync::rewrite_block(const QList<SubtitleEntry> &entries, const Found
     }
 
     const SubtitleEntry &entry = entries.at(found.entries_before);
-    const QString text = entry.to_block();
-    // A text that would not stay one block, or that the document would not hold as written.
-    if (holds_empty_line(entry.text) || !reads_back_as_set(text))
+    // The block as the document will show it, where some characters are block breaks.
+    const QString text = as_editor_shows(entry.to_block());
+    // A text that would not stay one block, or one whose CR LF would become one break.
+    if (holds_empty_line(as_editor_shows(entry.text)) || entry.text.contains(u'\r'))
         return false;
     const QString old_text = editor_text(document, found.start, found.end() - 1);
     const TextSpan span = differing_span(old_text, text);
