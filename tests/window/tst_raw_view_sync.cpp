@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "entry_text.h"
 #include "subtitle_editor.h"
 #include "text_replace.h"
 #include "window_test_support.h"
@@ -123,6 +124,12 @@ void TestRawViewSync::edits_match_the_whole_text_rules_data()
         << QStringList{"raw", "after two\n", "type   ", "entry", "end", "type !", "raw", "after two\n", "bs 1"};
     QTest::newRow("around a surrogate pair")
         << four_entries << QStringList{"raw", "after Three ", "del 1", "undo", "select 2", "paste \n\n", "undo"};
+    QTest::newRow("characters the raw view shows as line breaks")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHello\u2029world\n\n"
+                      "2\n00:00:03,000 --> 00:00:04,000\ntwo\uFDD0lines\n\n"
+                      "3\n00:00:05,000 --> 00:00:06,000\nthree\n")
+        << QStringList{"entry", "end",         "type !", "next",  "end", "type ?",
+                       "raw",   "after three", "type 3", "entry", "end", "type ."};
     QTest::newRow("stepping between edits in both views")
         << four_entries << QStringList{"next",   "entry", "end",   "type 2", "next",   "type 3", "raw",   "after Hello",
                                        "type 1", "prev",  "entry", "end",    "type !", "prev",   "type ?"};
@@ -141,7 +148,7 @@ void TestRawViewSync::edits_match_the_whole_text_rules()
     QTextEdit *raw = raw_editor(window);
     QTextEdit *entry = subtitle_editor(window);
     QTextEdit *editor = entry;
-    Reference reference{SRTParser::parse(QString::fromUtf8(file)), QString::fromUtf8(file)};
+    Reference reference{SRTParser::parse(QString::fromUtf8(file)), as_editor_shows(QString::fromUtf8(file))};
 
     const auto put_cursor = [&](int position, QTextCursor::MoveMode mode) {
         QTextCursor cursor = editor->textCursor();
@@ -205,9 +212,12 @@ void TestRawViewSync::edits_match_the_whole_text_rules()
             const QList<SubtitleEntry> parsed = SRTParser::parse(reference.held);
             if (!parsed.isEmpty())
                 reference.entries = parsed;
-        } else if (in_range && reference.entries[current].text != editor_text(entry)) {
-            reference.entries[current].text = editor_text(entry);
-            reference.raw = SRTParser::to_string(reference.entries);
+        } else if (in_range) {
+            const QString text = with_held_characters(reference.entries[current].text, editor_text(entry));
+            if (text != reference.entries[current].text) {
+                reference.entries[current].text = text;
+                reference.raw = as_editor_shows(SRTParser::to_string(reference.entries));
+            }
         }
 
         // The step a failure comes after, printed only then.
@@ -216,7 +226,7 @@ void TestRawViewSync::edits_match_the_whole_text_rules()
         QCOMPARE(editor_text(raw), reference.raw);
         if (current >= 0 && current < reference.entries.size()) {
             QCOMPARE(label(window, "subtitle_display")->text(), one_line(reference.entries[current].text));
-            QCOMPARE(editor_text(entry), reference.entries[current].text);
+            QCOMPARE(editor_text(entry), as_editor_shows(reference.entries[current].text));
             QCOMPARE(label(window, "subtitle_info")->text(),
                      QStringLiteral("%1 / %2").arg(current + 1).arg(reference.entries.size()));
         }
