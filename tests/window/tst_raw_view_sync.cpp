@@ -148,7 +148,8 @@ void TestRawViewSync::edits_match_the_whole_text_rules()
     QTextEdit *raw = raw_editor(window);
     QTextEdit *entry = subtitle_editor(window);
     QTextEdit *editor = entry;
-    Reference reference{SRTParser::parse(QString::fromUtf8(file)), as_editor_shows(QString::fromUtf8(file))};
+    Reference reference{SRTParser::parse(QString::fromUtf8(file)), as_editor_shows(QString::fromUtf8(file)),
+                        QString::fromUtf8(file)};
 
     const auto put_cursor = [&](int position, QTextCursor::MoveMode mode) {
         QTextCursor cursor = editor->textCursor();
@@ -216,7 +217,8 @@ void TestRawViewSync::edits_match_the_whole_text_rules()
             const QString text = with_held_characters(reference.entries[current].text, editor_text(entry));
             if (text != reference.entries[current].text) {
                 reference.entries[current].text = text;
-                reference.raw = as_editor_shows(SRTParser::to_string(reference.entries));
+                reference.held = SRTParser::to_string(reference.entries);
+                reference.raw = as_editor_shows(reference.held);
             }
         }
 
