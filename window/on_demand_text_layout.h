@@ -20,6 +20,8 @@ class QTextLayout;
 //
 // What it draws is what QTextDocumentLayout draws for plain text: the same lines at the same places, selections,
 // the cursor and the input method's pre-edit text. It knows no tables, lists, frames, floats or block margins.
+// A block too long for Qt to lay out in one go (65,536 characters and more) is shown in lines of as many
+// characters as the width holds, each laid out on its own when it is painted.
 // It also drops the viewport's mouse moves without a button, for which the text control asks
 // QAbstractTextDocumentLayout::blockWithMarkerAt, which walks every block of the document.
 class OnDemandTextLayout : public QAbstractTextDocumentLayout
