@@ -181,7 +181,8 @@ fi
 # commands show instead.
 if [ "${LYRANDEL_HARDENED:-}" = 1 ]; then
     skips=(--nocfprotection --nofortify)
-    if [ "$(dpkg --print-architecture)" != arm64 ] && [[ "$(hardening-check --help 2>&1)" == *--nobranchprotection* ]]; then
+    options=$(hardening-check --help 2>&1 || true) # it exits with 1 after its help
+    if [ "$(dpkg --print-architecture)" != arm64 ] && [[ "$options" == *--nobranchprotection* ]]; then
         skips+=(--nobranchprotection)
     fi
     hardening-check "${skips[@]}" "$root/usr/bin/lyrandel" || fail "hardening-check usr/bin/lyrandel"
