@@ -73,7 +73,9 @@ inline void make_clip(const QString &path)
 }
 
 // A Matroska clip really duration ms long (whole seconds): a few black frames, each shown for days, so that every
-// backend reports that duration and seeks anywhere inside it.
+// backend reports that duration and seeks anywhere inside it. The frames are uncompressed: an H.264 decoder holds
+// such few frames back until the end of the stream drains it, and GStreamer's libav decoder, draining while the
+// player is torn down, crashes now and then (gst-libav 1.22).
 inline void make_long_clip(const QString &path, qint64 duration)
 {
     QVERIFY2(duration % 1000 == 0, "a long clip lasts whole seconds");
@@ -84,7 +86,7 @@ inline void make_long_clip(const QString &path, qint64 duration)
         ++frames;
     CHECKED(make_media({"-f", "lavfi", "-i",
                         QStringLiteral("color=c=black:s=16x16:r=1/%1:d=%2").arg(seconds / frames).arg(seconds), "-c:v",
-                        "libx264", "-pix_fmt", "yuv420p", path}));
+                        "rawvideo", "-pix_fmt", "yuv420p", path}));
 }
 
 // A two-second Matroska clip whose header claims duration (ms at the default time code scale) while its streams
