@@ -8,6 +8,7 @@
 #include "subtitle_entry.h"
 #include "text_replace.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -21,6 +22,7 @@
 
 class QAccessibleInterface;
 class QAudioOutput;
+class QWindow;
 class QFocusFrame;
 class QBoxLayout;
 class QLabel;
@@ -60,7 +62,13 @@ private:
     void setup_accessibility();
     static QAccessibleInterface *accessible_interface_for(const QString &key, QObject *object);
     void announce_current_subtitle(); // once per change of the current entry
+    void announce(const QString &message);
+    void send_pending_announcement();
     void show_keyboard_focus(QWidget *old_focus, QWidget *new_focus);
+    void follow_focus_window(QWindow *focus_window);
+    void reclaim_activation();
+    void set_play_button_text(const QString &text, const QString &name);
+    void move_slider_for_playback(int position);
 
     // Current entry display and navigation
     void update_subtitle_display();
@@ -140,9 +148,21 @@ private:
     bool was_playing = false;
 
     static constexpr qsizetype no_entry = -1;
+    static constexpr int popup_recheck_ms = 100;
+    // How long after the window is active again an announcement held back meanwhile waits: a closing dialog floods a
+    // reader with events, and Orca drops a notification that comes while it works through them.
+    static constexpr int settle_after_activation_ms = 1500;
+    static constexpr int announcement_recheck_ms = 250;
     // The position whose entry the display line last announced, no_entry for "No subtitle loaded"; empty after a
     // load, so that the new document's entry is announced whatever its position.
     std::optional<qsizetype> announced_subtitle_index = no_entry;
+    // Set while tracking changes the current entry: playback announces the subtitle alone, without the counter.
+    bool tracking_change = false;
+    // Where a reader hears announcements before Qt 6.8, which has no announcement event; owned by QAccessible.
+    QAccessibleInterface *announcer = nullptr;
+    QString pending_announcement;      // held back while the window is not active, as under a file dialog
+    QElapsedTimer since_activation;    // since the window last had the window system's focus back
+    bool announcement_waiting = false; // a check for the held-back announcement is due
 
     QTabWidget *tab_widget = nullptr;
     QFocusFrame *focus_frame = nullptr; // around the slider or a navigation button while it has the keyboard's focus

@@ -10,13 +10,19 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -30,23 +36,30 @@ QString shown_text(const QLabel *label)
     return text;
 }
 
-// A label whose accessible name says what it is ("Position") and whose value is what it shows ("00:01:05"), so that
-// a reader can tell the two apart; Qt's own label interface has only the name, which would be the shown text.
-class ValueLabelAccessible : public QAccessibleWidget
+// A label read as what it shows: its name is its shown text, as for any label, and its description says what it
+// is ("Position"). A reader's review of the window then reads the times, the subtitle and the counter.
+class ShownTextLabelAccessible : public QAccessibleWidget
 {
 public:
-    explicit ValueLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit ShownTextLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Value)
+        if (kind == QAccessible::Name || kind == QAccessible::Value)
             return shown_text(static_cast<const QLabel *>(widget()));
         return QAccessibleWidget::text(kind);
     }
 };
 
-// The position slider holds milliseconds; a reader says its value as the clocks show it.
-class ClockSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+// The position slider holds milliseconds; a reader says its value as the clocks show it. Qt 6.8 hands a reader the
+// clock text as the value's text; before it, a reader takes a value's text only from object attributes, which the
+// bridge leaves empty, so the description carries it.
+class ClockSliderAccessible : public QAccessibleWidget,
+                              public QAccessibleValueInterface
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    ,
+                              public QAccessibleAttributesInterface
+#endif
 {
 public:
     using ClockText = QString (*)(qint64 ms);
@@ -60,6 +73,10 @@ public:
     {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (type == QAccessible::AttributesInterface)
+            return static_cast<QAccessibleAttributesInterface *>(this);
+#endif
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -67,20 +84,119 @@ public:
     {
         if (kind == QAccessible::Value)
             return clock_text(slider()->value());
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        if (kind == QAccessible::Description)
+            return clock_text(slider()->value());
+#endif
         return QAccessibleWidget::text(kind);
     }
 
-    QVariant currentValue() const override { return slider()->value(); }
+    QVariant currentValue() const override
+    {
+        return slider()->value();
+    }
     // As a keystroke would: the slider moves, the player does not.
-    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        slider()->setValue(value.toInt());
+    }
+    QVariant maximumValue() const override
+    {
+        return slider()->maximum();
+    }
+    QVariant minimumValue() const override
+    {
+        return slider()->minimum();
+    }
+    QVariant minimumStepSize() const override
+    {
+        return slider()->singleStep();
+    }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QList<QAccessible::Attribute> attributeKeys() const override
+    {
+        return {QAccessible::Attribute::Custom};
+    }
+    QVariant attributeValue(QAccessible::Attribute key) const override
+    {
+        if (key != QAccessible::Attribute::Custom)
+            return {};
+        return QVariant::fromValue(QHash<QString, QString>{{ QStringLiteral("valuetext"), text(QAccessible::Value) }});
+    }
+#endif
 
 private:
-    QSlider *slider() const { return static_cast<QSlider *>(widget()); }
+    QSlider *slider() const
+    {
+        return static_cast<QSlider *>(widget());
+    }
 
     ClockText clock_text;
+};
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Before Qt 6.8 there is no announcement event, and the bridge sends a name or description change without the new
+// text, which Orca cannot speak. Orca speaks a notification that is shown: this object is one, never on screen,
+// whose name is the message.
+class AnnouncerAccessible : public QAccessibleInterface
+{
+public:
+    explicit AnnouncerAccessible(QWidget *window) : owner(window) {}
+
+    bool isValid() const override { return !owner.isNull(); }
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? message : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+    QString message;
+
+private:
+    QPointer<QWidget> owner;
+};
+#endif
+
+// Drops the accessibility events of one type from one object while it lives: for changes that the program makes
+// and a reader should not hear as the user's, or that another event already reports.
+class DroppedAccessibilityEvents
+{
+public:
+    DroppedAccessibilityEvents(QObject *object, QAccessible::Event type)
+    {
+        dropped_object = object;
+        dropped_type = type;
+        previous = QAccessible::installUpdateHandler(&filter);
+    }
+    ~DroppedAccessibilityEvents()
+    {
+        QAccessible::installUpdateHandler(previous);
+        dropped_object = nullptr;
+    }
+    DroppedAccessibilityEvents(const DroppedAccessibilityEvents &) = delete;
+    DroppedAccessibilityEvents &operator=(const DroppedAccessibilityEvents &) = delete;
+
+private:
+    static void filter(QAccessibleEvent *event)
+    {
+        if (event->object() == dropped_object && event->type() == dropped_type)
+            return;
+        // Any other event goes where it would have gone: to the handler before, or with none to the bridge.
+        const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(own);
+    }
+
+    static inline QObject *dropped_object = nullptr;
+    static inline QAccessible::Event dropped_type = QAccessible::InvalidEvent;
+    static inline QAccessible::UpdateHandler previous = nullptr;
 };
 
 } // namespace
@@ -96,7 +212,7 @@ QAccessibleInterface *SubtitleEditor::accessible_interface_for(const QString &, 
     for (QLabel *label :
          {editor->current_time_label, editor->duration_label, editor->subtitle_display, editor->subtitle_info})
         if (widget == label)
-            return new ValueLabelAccessible(label);
+            return new ShownTextLabelAccessible(label);
     return nullptr;
 }
 
@@ -108,25 +224,33 @@ void SubtitleEditor::setup_accessibility()
     for (QWidget *widget : std::initializer_list<QWidget *>{time_slider, current_time_label, duration_label,
                                                             subtitle_display, subtitle_info}) {
         QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        if (made && !dynamic_cast<ValueLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made))
+        if (made && !dynamic_cast<ShownTextLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    announcer = new AnnouncerAccessible(this);
+    QAccessible::registerAccessibleInterface(announcer);
+#endif
 
     video_frame->setAccessibleName(QStringLiteral("Video"));
     // The symbols on the buttons are pictures: a reader would spell out their character names.
     play_button->setAccessibleName(QStringLiteral("Play"));
     stop_button->setAccessibleName(QStringLiteral("Stop"));
-    current_time_label->setAccessibleName(QStringLiteral("Position"));
+    // The labels are read as what they show; their descriptions say what that is.
+    current_time_label->setAccessibleDescription(QStringLiteral("Position"));
     time_slider->setAccessibleName(QStringLiteral("Position in the video"));
-    duration_label->setAccessibleName(QStringLiteral("Length"));
-    subtitle_display->setAccessibleName(QStringLiteral("Current subtitle"));
+    duration_label->setAccessibleDescription(QStringLiteral("Length"));
+    subtitle_display->setAccessibleDescription(QStringLiteral("Current subtitle"));
     prev_button->setAccessibleName(QStringLiteral("Previous"));
     prev_button->setAccessibleDescription(QStringLiteral("Show the previous subtitle and move the video to it"));
-    subtitle_info->setAccessibleName(QStringLiteral("Subtitle number"));
+    subtitle_info->setAccessibleDescription(QStringLiteral("Subtitle number"));
     next_button->setAccessibleName(QStringLiteral("Next"));
     next_button->setAccessibleDescription(QStringLiteral("Show the next subtitle and move the video to it"));
     subtitle_editor->setAccessibleName(QStringLiteral("Edit Current Subtitle"));
     raw_editor->setAccessibleName(QStringLiteral("Raw SRT text"));
+    // A buddy is the label-for relation; without a mnemonic in the text it changes nothing on screen.
+    findChild<QLabel *>(QStringLiteral("editor_label"))->setBuddy(subtitle_editor);
+    findChild<QLabel *>(QStringLiteral("raw_label"))->setBuddy(raw_editor);
 
     // Tab leaves an editor instead of typing a tab, so that the keyboard alone reaches every control.
     subtitle_editor->setTabChangesFocus(true);
@@ -149,6 +273,7 @@ void SubtitleEditor::setup_accessibility()
     focus_frame->setPalette(ring);
     focus_frame->hide();
     connect(qApp, &QApplication::focusChanged, this, &SubtitleEditor::show_keyboard_focus);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &SubtitleEditor::follow_focus_window);
 }
 
 void SubtitleEditor::show_keyboard_focus(QWidget *, QWidget *new_focus)
@@ -160,15 +285,105 @@ void SubtitleEditor::show_keyboard_focus(QWidget *, QWidget *new_focus)
     focus_frame->setVisible(ringed);
 }
 
+void SubtitleEditor::follow_focus_window(QWindow *focus_window)
+{
+    // Qt ignores the window system's activation of a window while a popup is open. A file dialog closed with Return
+    // while its name completer's popup is open closes before that popup does; with a screen reader running, Qt hands
+    // every key to the reader first and delivers it later, so the window system's activation of this window then
+    // comes in the meantime. Qt would then keep this window inactive for good although it has the window system's
+    // focus: keys reach no control and the reader finds no active window. Once the popup is gone, it is put right.
+    if (!focus_window || focus_window != windowHandle())
+        return;
+    since_activation.start();
+    if (QApplication::activePopupWidget())
+        QTimer::singleShot(0, this, &SubtitleEditor::reclaim_activation);
+}
+
+void SubtitleEditor::reclaim_activation()
+{
+    if (QGuiApplication::focusWindow() != windowHandle() || isActiveWindow())
+        return;
+    if (QApplication::activePopupWidget()) {
+        QTimer::singleShot(popup_recheck_ms, this, &SubtitleEditor::reclaim_activation);
+        return;
+    }
+    // Qt's own replacement, activateWindow(), asks the window system, for which this window is active already.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(this);
+    QT_WARNING_POP
+}
+
+void SubtitleEditor::set_play_button_text(const QString &text, const QString &name)
+{
+    {
+        // The text's name change would repeat the one of the accessible name below, which alone says the new name.
+        const DroppedAccessibilityEvents quiet(play_button, QAccessible::NameChanged);
+        play_button->setText(text);
+    }
+    if (play_button->accessibleName() == name)
+        return;
+    play_button->setAccessibleName(name);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // The name change reaches a reader without the new name; the focused button says it this way.
+    if (play_button->hasFocus())
+        announce(name);
+#endif
+}
+
+void SubtitleEditor::move_slider_for_playback(int position)
+{
+    // The player's own reports are no change of the user's: a reader on the slider would hear ten values a second.
+    const DroppedAccessibilityEvents quiet(time_slider, QAccessible::ValueChanged);
+    time_slider->setValue(position);
+}
+
 void SubtitleEditor::announce_current_subtitle()
 {
     const qsizetype shown = subtitles.isEmpty() ? no_entry : current_subtitle_index;
     if (announced_subtitle_index == shown)
         return;
     announced_subtitle_index = shown;
+    QString message = shown_text(subtitle_display);
+    // During playback the subtitle alone, as a sighted viewer reads it; a load or a step tells where it stands.
+    if (!tracking_change && shown != no_entry)
+        message += QStringLiteral(", ") + subtitle_info->text();
+    announce(message);
+}
+
+void SubtitleEditor::send_pending_announcement()
+{
+    announcement_waiting = false;
+    const QString message = std::exchange(pending_announcement, QString());
+    if (!message.isEmpty())
+        announce(message);
+}
+
+void SubtitleEditor::announce(const QString &message)
+{
     if (!QAccessible::isActive())
         return;
-    // The value change carries the new text, so that a reader can speak it without reading the label back.
-    QAccessibleValueChangeEvent event(subtitle_display, shown_text(subtitle_display));
+    // Said while the window is not active, or just after it is again, as when a file dialog has just closed, it would
+    // be lost in what the reader says about the window coming back; it is said once that is over.
+    const bool settled = since_activation.isValid() && since_activation.elapsed() >= settle_after_activation_ms;
+    if (!isActiveWindow() || QApplication::activeModalWidget() || !settled) {
+        pending_announcement = message;
+        if (!announcement_waiting) {
+            announcement_waiting = true;
+            QTimer::singleShot(announcement_recheck_ms, this, &SubtitleEditor::send_pending_announcement);
+        }
+        return;
+    }
+    pending_announcement.clear();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(subtitle_display, message);
     QAccessible::updateAccessibility(&event);
+#else
+    static_cast<AnnouncerAccessible *>(announcer)->message = message;
+    // The name change makes a reader's cache drop the name it holds, so that it reads the new one.
+    QAccessibleEvent renamed(announcer, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+#endif
 }

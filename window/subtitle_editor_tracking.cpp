@@ -18,7 +18,9 @@ void SubtitleEditor::update_current_subtitle()
         if (entry.start_time <= position && position <= entry.end_time) {
             if (i != current_subtitle_index) {
                 current_subtitle_index = i;
+                tracking_change = true;
                 update_subtitle_display();
+                tracking_change = false;
             }
             return;
         }

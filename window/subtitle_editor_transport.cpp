@@ -51,7 +51,7 @@ void SubtitleEditor::slider_released()
 
 void SubtitleEditor::update_position(qint64 position)
 {
-    time_slider->setValue(slider_value(position));
+    move_slider_for_playback(slider_value(position));
     update_time_labels(position);
 }
 
@@ -64,12 +64,10 @@ void SubtitleEditor::update_duration(qint64 duration)
 void SubtitleEditor::update_play_button(QMediaPlayer::PlaybackState state)
 {
     if (state == QMediaPlayer::PlayingState) {
-        play_button->setText(QStringLiteral("\u23F8 Pause"));
-        play_button->setAccessibleName(QStringLiteral("Pause"));
+        set_play_button_text(QStringLiteral("\u23F8 Pause"), QStringLiteral("Pause"));
         manual_navigation = false;
     } else {
-        play_button->setText(QStringLiteral("\u25B6 Play"));
-        play_button->setAccessibleName(QStringLiteral("Play"));
+        set_play_button_text(QStringLiteral("\u25B6 Play"), QStringLiteral("Play"));
     }
 }
 

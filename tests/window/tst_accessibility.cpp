@@ -78,6 +78,7 @@ class TestAccessibility : public QObject
 private slots:
     void names_and_roles_data();
     void names_and_roles();
+    void labels_name_their_editors();
     void every_control_named();
     void values();
     void slider_value_is_clock_text();
@@ -97,21 +98,43 @@ void TestAccessibility::names_and_roles_data()
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("video") << "video_frame" << QAccessible::Border << "Video";
-    QTest::newRow("play") << "play_button" << QAccessible::Button << "Play";
-    QTest::newRow("stop") << "stop_button" << QAccessible::Button << "Stop";
-    QTest::newRow("position clock") << "current_time_label" << QAccessible::StaticText << "Position";
-    QTest::newRow("slider") << "time_slider" << QAccessible::Slider << "Position in the video";
-    QTest::newRow("length clock") << "duration_label" << QAccessible::StaticText << "Length";
-    QTest::newRow("display line") << "subtitle_display" << QAccessible::StaticText << "Current subtitle";
-    QTest::newRow("previous") << "prev_button" << QAccessible::Button << "Previous";
-    QTest::newRow("counter") << "subtitle_info" << QAccessible::StaticText << "Subtitle number";
-    QTest::newRow("next") << "next_button" << QAccessible::Button << "Next";
-    QTest::newRow("editor label") << "editor_label" << QAccessible::StaticText << "Edit Current Subtitle:";
-    QTest::newRow("entry editor") << "subtitle_editor" << QAccessible::EditableText << "Edit Current Subtitle";
-    QTest::newRow("raw label") << "raw_label" << QAccessible::StaticText << "Raw SRT Content:";
-    QTest::newRow("raw view") << "raw_editor" << QAccessible::EditableText << "Raw SRT text";
+    // The labels that show the window's state are read as what they show, as a reader's review of the window reads
+    // them, and say what they are in their descriptions.
+    QTest::newRow("video") << "video_frame" << QAccessible::Border << "Video"
+                           << "";
+    QTest::newRow("play") << "play_button" << QAccessible::Button << "Play"
+                          << "";
+    QTest::newRow("stop") << "stop_button" << QAccessible::Button << "Stop"
+                          << "";
+    QTest::newRow("position clock") << "current_time_label" << QAccessible::StaticText << "00:00"
+                                    << "Position";
+    QTest::newRow("slider") << "time_slider" << QAccessible::Slider << "Position in the video"
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+                            << "00:00:00"
+#else
+                            << ""
+#endif
+        ;
+    QTest::newRow("length clock") << "duration_label" << QAccessible::StaticText << "00:00"
+                                  << "Length";
+    QTest::newRow("display line") << "subtitle_display" << QAccessible::StaticText << "No subtitle loaded"
+                                  << "Current subtitle";
+    QTest::newRow("previous") << "prev_button" << QAccessible::Button << "Previous"
+                              << "Show the previous subtitle and move the video to it";
+    QTest::newRow("counter") << "subtitle_info" << QAccessible::StaticText << "0 / 0"
+                             << "Subtitle number";
+    QTest::newRow("next") << "next_button" << QAccessible::Button << "Next"
+                          << "Show the next subtitle and move the video to it";
+    QTest::newRow("editor label") << "editor_label" << QAccessible::StaticText << "Edit Current Subtitle:"
+                                  << "";
+    QTest::newRow("entry editor") << "subtitle_editor" << QAccessible::EditableText << "Edit Current Subtitle"
+                                  << "";
+    QTest::newRow("raw label") << "raw_label" << QAccessible::StaticText << "Raw SRT Content:"
+                               << "";
+    QTest::newRow("raw view") << "raw_editor" << QAccessible::EditableText << "Raw SRT text"
+                              << "";
 }
 
 void TestAccessibility::names_and_roles()
@@ -119,6 +142,7 @@ void TestAccessibility::names_and_roles()
     QFETCH(QString, widget);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
+    QFETCH(QString, description);
 
     SubtitleEditor window;
     window.show();
@@ -127,6 +151,27 @@ void TestAccessibility::names_and_roles()
     QVERIFY2(iface, "not in the accessibility tree");
     QCOMPARE(iface->role(), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+}
+
+void TestAccessibility::labels_name_their_editors()
+{
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (const auto &[label_name, editor_name] :
+         {std::pair{"editor_label", "subtitle_editor"}, std::pair{"raw_label", "raw_editor"}}) {
+        QAccessibleInterface *editor = in_tree(window, QLatin1String(editor_name));
+        QVERIFY(editor);
+        const auto labelled_by = editor->relations(QAccessible::Label);
+        QCOMPARE(labelled_by.size(), 1);
+        QCOMPARE(labelled_by.first().first->object()->objectName(), QLatin1String(label_name));
+        QAccessibleInterface *label_iface = in_tree(window, QLatin1String(label_name));
+        const auto labels = label_iface->relations(QAccessible::Labelled);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), editor->object());
+    }
 }
 
 void TestAccessibility::every_control_named()

@@ -4,6 +4,7 @@
 // What a screen reader hears from the window, on a real X server and accessibility bus (with_accessibility_bus.sh):
 // Qt sends accessibility events only while a reader's bridge is active, which the offscreen platform never is.
 
+#include "playback_support.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
@@ -20,23 +21,43 @@ using Probe = SubtitleEditorProbe;
 
 namespace {
 
-// What the display line reports that a reader could speak, in order: "value: TEXT" for a value change, "event 0xN"
-// for a change of its name, description or text, or an alert. Showing and hiding, as the tabs switch, are left out.
-QObject *watched = nullptr;
+// What the window announces to a reader, in order: the message of an announcement (Qt 6.8), or before it the name of
+// a notification shown, which is how Orca 43 is made to speak. What Orca really speaks is the screen-reader test's
+// to check (tst_screen_reader); this one shows that each change is announced once and nothing else is.
 QStringList reported;
 
 void record(QAccessibleEvent *event)
 {
-    static const QList<QAccessible::Event> spoken = {
-        QAccessible::ValueChanged, QAccessible::NameChanged, QAccessible::DescriptionChanged, QAccessible::Alert,
-        QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated,
-    };
-    if (!watched || event->object() != watched || !spoken.contains(event->type()))
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        reported << static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#else
+    if (event->type() != QAccessible::ObjectShow)
         return;
-    if (event->type() == QAccessible::ValueChanged)
-        reported << QStringLiteral("value: ") + static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
-    else
-        reported << QStringLiteral("event 0x%1").arg(int(event->type()), 0, 16);
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (iface && iface->role() == QAccessible::Notification)
+        reported << iface->text(QAccessible::Name);
+#endif
+}
+
+// Every event of the watched type from the watched object, counted.
+QObject *watched = nullptr;
+QAccessible::Event watched_type = QAccessible::InvalidEvent;
+int watched_count = 0;
+
+void count_watched(QAccessibleEvent *event)
+{
+    if (watched && event->object() == watched && event->type() == watched_type)
+        ++watched_count;
+}
+
+// Opens the file through its dialog and brings the window back as a window manager would: announcements wait for the
+// active window, and this X server has no window manager.
+bool opened(SubtitleEditor &window, const QString &dir, const QString &name, const QByteArray &text)
+{
+    const bool read = open_srt_text(window, dir, name, text);
+    window.activateWindow();
+    return read && QTest::qWaitForWindowActive(&window);
 }
 
 QStringList take_reported()
@@ -44,9 +65,17 @@ QStringList take_reported()
     return std::exchange(reported, {});
 }
 
+// What is announced next: an announcement waits a moment after the window has come back from a dialog.
+QStringList wait_reported()
+{
+    if (!QTest::qWaitFor([] { return !reported.isEmpty(); }, patience))
+        return {};
+    return take_reported();
+}
+
 QStringList announced(const QString &text)
 {
-    return {QStringLiteral("value: ") + text};
+    return {text};
 }
 
 // Two entries of which the second holds position 0, where the stopped player stands: a tick makes it current.
@@ -65,6 +94,8 @@ private slots:
     void once_per_change_of_the_current_entry();
     void tracking_announces_once();
     void tree_exported_over_atspi();
+    void play_button_renamed_once();
+    void slider_quiet_while_playing();
 
 private:
     QAccessible::UpdateHandler previous_handler = nullptr;
@@ -81,27 +112,29 @@ void TestAnnouncements::cleanup()
 {
     if (previous_handler)
         QAccessible::installUpdateHandler(std::exchange(previous_handler, nullptr));
-    watched = nullptr;
     reported.clear();
+    watched = nullptr;
+    watched_count = 0;
 }
 
 void TestAnnouncements::once_per_change_of_the_current_entry()
 {
     SubtitleEditor window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    watched = label(window, "subtitle_display");
+    // Announcements wait until the window is active: the reader speaks about a window coming back first.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     previous_handler = QAccessible::installUpdateHandler(&record);
 
-    // A load announces the document's first entry.
-    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
-    QCOMPARE(take_reported(), announced("Hello world"));
+    // A load announces the document's first entry and where it stands.
+    QVERIFY(opened(window, dir.path(), "three.srt", three_entries));
+    QCOMPARE(wait_reported(), announced("Hello world, 1 / 3"));
 
-    // Each step announces the entry stepped to; a step that cannot move announces nothing.
+    // Each step announces the entry stepped to with the counter; a step that cannot move announces nothing.
     click_button(window, "next_button");
-    QCOMPARE(take_reported(), announced("  two  spaced"));
+    QCOMPARE(wait_reported(), announced("  two  spaced, 2 / 3"));
     click_button(window, "prev_button");
-    QCOMPARE(take_reported(), announced("Hello world"));
+    QCOMPARE(wait_reported(), announced("Hello world, 1 / 3"));
     click_button(window, "prev_button");
     QCOMPARE(take_reported(), QStringList());
 
@@ -123,10 +156,10 @@ void TestAnnouncements::once_per_change_of_the_current_entry()
     QCOMPARE(take_reported(), QStringList());
 
     // A load announces even when it lands on the position already current, and an empty document says so.
-    QVERIFY(open_srt_text(window, dir.path(), "tracked.srt", second_at_start));
-    QCOMPARE(take_reported(), announced("Later"));
-    QVERIFY(open_srt_text(window, dir.path(), "prose.srt", "Just some prose.\n"));
-    QCOMPARE(take_reported(), announced("No subtitle loaded"));
+    QVERIFY(opened(window, dir.path(), "tracked.srt", second_at_start));
+    QCOMPARE(wait_reported(), announced("Later, 1 / 2"));
+    QVERIFY(opened(window, dir.path(), "prose.srt", "Just some prose.\n"));
+    QCOMPARE(wait_reported(), announced("No subtitle loaded"));
 }
 
 void TestAnnouncements::tracking_announces_once()
@@ -134,15 +167,22 @@ void TestAnnouncements::tracking_announces_once()
     // A window without steps taken, so that tracking follows the stopped player.
     SubtitleEditor window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    watched = label(window, "subtitle_display");
+    // Announcements wait until the window is active: the reader speaks about a window coming back first.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     previous_handler = QAccessible::installUpdateHandler(&record);
 
-    QVERIFY(open_srt_text(window, dir.path(), "tracked.srt", second_at_start));
-    QCOMPARE(take_reported(), announced("Later"));
-    Probe::update_current_subtitle(window);
+    // The tracking timer's next tick makes the second entry current, and it is announced once, the subtitle alone,
+    // as tracking says it; the load's announcement, while it still waits for the window to settle, gives way to it.
+    // Whether the load's own announcement has gone out by then depends on the machine's speed.
+    QVERIFY(opened(window, dir.path(), "tracked.srt", second_at_start));
+    QVERIFY(QTest::qWaitFor([] { return reported.contains(QStringLiteral("At the start")); }, patience));
     QCOMPARE(label(window, "subtitle_display")->text(), QStringLiteral("At the start"));
-    QCOMPARE(take_reported(), announced("At the start"));
+    QStringList heard = take_reported();
+    heard.removeOne(QStringLiteral("Later, 1 / 2"));
+    QCOMPARE(heard, announced("At the start"));
+    // Further ticks on the same entry say nothing.
+    CHECKED(wait_ticks(window, 3));
     Probe::update_current_subtitle(window);
     QCOMPARE(take_reported(), QStringList());
 }
@@ -152,7 +192,7 @@ void TestAnnouncements::tree_exported_over_atspi()
     SubtitleEditor window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    QVERIFY(opened(window, dir.path(), "three.srt", three_entries));
 
     // The reader is another process; the window answers it from the event loop, which runs while it waits.
     QProcess reader;
@@ -164,16 +204,59 @@ void TestAnnouncements::tree_exported_over_atspi()
     QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0, qPrintable(errors));
 
     const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n');
-    // at-spi2-core calls the push button's role "push button", and "button" from 2.56 on (Debian 13).
+    // at-spi2-core calls the push button's role "push button", and "button" from 2.56 on (Debian 13). The labels
+    // that show the window's state are read as what they show.
     const QString button =
         lines.contains(QStringLiteral("button|Play")) ? QStringLiteral("button|") : QStringLiteral("push button|");
     for (const QString &line :
-         {button + "Play", button + "Stop", QStringLiteral("label|Position"),
-          QStringLiteral("slider|Position in the video"), QStringLiteral("label|Length"),
-          QStringLiteral("label|Current subtitle"), button + "Previous", QStringLiteral("label|Subtitle number"),
-          button + "Next", QStringLiteral("text|Edit Current Subtitle"), QStringLiteral("text|Raw SRT text"),
-          QStringLiteral("page tab|Main"), QStringLiteral("page tab|Raw SRT")})
+         {button + "Play", button + "Stop", QStringLiteral("label|00:00"),
+          QStringLiteral("slider|Position in the video"), QStringLiteral("label|Hello world"), button + "Previous",
+          QStringLiteral("label|1 / 3"), button + "Next", QStringLiteral("text|Edit Current Subtitle"),
+          QStringLiteral("text|Raw SRT text"), QStringLiteral("page tab|Main"), QStringLiteral("page tab|Raw SRT")})
         QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + lines.join(u'\n')));
+}
+
+void TestAnnouncements::play_button_renamed_once()
+{
+    const QString clip = dir.filePath(QStringLiteral("testsrc.mp4"));
+    CHECKED(make_clip(clip));
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    CHECKED(open_clip(window, clip, clip_ms));
+    watched = window.findChild<QPushButton *>(QStringLiteral("play_button"));
+    watched_type = QAccessible::NameChanged;
+    previous_handler = QAccessible::installUpdateHandler(&count_watched);
+
+    // The text and the accessible name change together; a reader is told once.
+    for (const auto state : {QMediaPlayer::PlayingState, QMediaPlayer::PausedState}) {
+        watched_count = 0;
+        CHECKED(reach(window, state));
+        QCOMPARE(watched_count, 1);
+    }
+}
+
+void TestAnnouncements::slider_quiet_while_playing()
+{
+    const QString clip = dir.filePath(QStringLiteral("testsrc.mp4"));
+    CHECKED(make_clip(clip));
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    CHECKED(open_clip(window, clip, clip_ms));
+    QSlider *position = slider(window);
+    watched = position;
+    watched_type = QAccessible::ValueChanged;
+    previous_handler = QAccessible::installUpdateHandler(&count_watched);
+
+    // The player's reports move the handle again and again, and none of it reaches a reader as a change.
+    CHECKED(reach(window, QMediaPlayer::PlayingState));
+    QTRY_VERIFY_WITH_TIMEOUT(position->value() > 1500, patience);
+    CHECKED(reach(window, QMediaPlayer::PausedState));
+    QCOMPARE(watched_count, 0);
+
+    // The user's own move does.
+    position->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(position, Qt::Key_Right);
+    QCOMPARE(watched_count, 1);
 }
 
 QTEST_MAIN(TestAnnouncements)
