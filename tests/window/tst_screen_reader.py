@@ -1,0 +1,243 @@
+# SPDX-FileCopyrightText: 2026 Corvaine
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a blind user hears: the built program run under the Orca screen reader, driven by keystrokes alone (and
+one click on the File menu, which has no key), with every utterance captured from speech-dispatcher.
+
+Usage: python3 tst_screen_reader.py LYRANDEL_EXECUTABLE
+
+Prints the transcript, action by action, and fails on the first action whose speech is not what it should be.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_reader_session import Session, SessionError  # noqa: E402
+
+SRT = """\
+1
+00:00:00,000 --> 00:00:01,000
+Opening words
+
+2
+00:00:02,000 --> 00:00:03,500
+Second cue here
+
+3
+00:00:05,000 --> 00:00:06,500
+Third cue now
+
+4
+00:00:08,000 --> 00:00:09,500
+Fourth and last
+"""
+CLIP_SECONDS = 10
+
+# Orca 43 speaks a notification as its role name and its text; Orca 48 speaks an announcement's text alone.
+NOTIFIED = r"^(notification )?"
+
+
+class Failure(Exception):
+    pass
+
+
+class ReaderTest:
+    def __init__(self, program):
+        self.program = program
+        self.session = Session(keep=bool(os.environ.get("LYRANDEL_KEEP_READER_SESSION")))
+        self.work = tempfile.mkdtemp(prefix="lyrandel-reader-files-")
+        self.srt = os.path.join(self.work, "cues.srt")
+        self.clip = os.path.join(self.work, "clip.mp4")
+        self.transcript = []
+
+    # --- what was said --------------------------------------------------------------------------------------------
+
+    def record(self, action, spoken):
+        self.transcript.append((action, spoken))
+        print(f"{action} -> {spoken}", flush=True)
+
+    def expect(self, action, pattern, timeout=30):
+        """Waits for an utterance matching pattern and records what was said up to it."""
+        try:
+            spoken = self.session.wait_spoken(pattern, timeout)
+        except SessionError as error:
+            self.record(action, self.session.new_speech())
+            raise Failure(f"{action}: {error}") from None
+        if spoken is True:
+            spoken = []
+        self.record(action, spoken)
+        return spoken
+
+    def quiet_after(self, action, seconds, allowed=()):
+        """Records what is said within seconds and fails on any utterance that no allowed pattern matches."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+        spoken = self.session.new_speech()
+        self.record(action, spoken)
+        stray = [line for line in spoken if not any(re.search(p, line) for p in allowed)]
+        if stray:
+            raise Failure(f"{action}: heard {stray}")
+        return spoken
+
+    # --- what the user does ---------------------------------------------------------------------------------------
+
+    def window_id(self):
+        found = self.session.run(["xdotool", "search", "--onlyvisible", "--name", "^Lyrandel"], check=False)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def open_file(self, item_downs, path, action):
+        """File menu (a click: it has no key), Down to the item, Return, the path typed, Return."""
+        window = self.window_id()
+        self.session.run(["xdotool", "mousemove", "--window", window, "20", "10", "click", "1"])
+        self.expect(f"{action}: click on File", r"^File")
+        for _ in range(item_downs):
+            self.session.key("Down")
+        item = "Open Video" if item_downs == 1 else "Open SRT File"
+        self.expect(f"{action}: Down to {item}", "^" + item)
+        self.session.key("Return")
+        self.expect(f"{action}: Return", r"File name")
+        self.session.type(path)
+        self.session.key("Return")
+
+    # --- the run --------------------------------------------------------------------------------------------------
+
+    def make_files(self):
+        with open(self.srt, "w", encoding="utf-8") as f:
+            f.write(SRT)
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        f"testsrc=duration={CLIP_SECONDS}:size=320x240:rate=25", "-f", "lavfi", "-i",
+                        f"sine=duration={CLIP_SECONDS}", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                        "-shortest", self.clip], check=True, timeout=120)
+
+    def run(self):
+        self.make_files()
+        s = self.session
+        s.start_all()
+        s.new_speech()
+        s.start_program([self.program])
+        self.expect("the window opens", r"Play push button")
+
+        # An SRT file opened: the first subtitle and the counter.
+        self.open_file(2, self.srt, "opens an SRT file")
+        self.expect("opens an SRT file: path typed, Return", NOTIFIED + r"Opening words, 1 / 4")
+
+        # Previous and Next: the subtitle stepped to and the counter.
+        for _ in range(4):
+            s.key("Tab")
+        self.expect("Tab to Next", r"^Next push button")
+        s.key("space")
+        self.expect("Space on Next", NOTIFIED + r"Second cue here, 2 / 4")
+        s.key("shift+Tab")
+        self.expect("Shift+Tab to Previous", r"^Previous push button")
+        s.key("space")
+        self.expect("Space on Previous", NOTIFIED + r"Opening words, 1 / 4")
+
+        # The entry editor and the raw view: one echo per key and nothing read again.
+        s.key("Tab", "Tab")
+        self.expect("Tab to the entry editor", r"Edit Current Subtitle")
+        s.settle(1.0)
+        s.key("End")
+        s.type("xy")
+        self.quiet_after("types xy in the entry editor", 3, allowed=(r"^x ?$", r"^y ?$", r"^end ?$", r"^blank$", r"^Opening words"))
+
+        # Flat review reads what the window shows.
+        self.flat_review()
+
+        # A video opened; then Space on Play.
+        self.open_file(1, self.clip, "opens a video")
+        self.expect("opens a video: path typed, Return", r"^Lyrandel - cues\.srt frame")
+        focus = self.focus_play()
+        s.key("space")
+        self.expect(f"{focus}: Space on Play", r"^(notification )?Pause\b")
+
+        # Playback across the entries: each subtitle once, as it comes, without the counter.
+        heard = []
+        for text in ("Second cue here", "Third cue now", "Fourth and last"):
+            heard += self.expect(f"plays: {text}", NOTIFIED + re.escape(text) + r"\.?$", timeout=CLIP_SECONDS + 20)
+        # The player stops at the end, and the button that has the focus says so.
+        self.expect("the video ends", r"^(notification )?Play\b", timeout=30)
+        heard += self.session.new_speech()
+        spoken_subtitles = [line for line in heard if "cue" in line or "last" in line]
+        for text in ("Second cue here", "Third cue now", "Fourth and last"):
+            times = sum(1 for line in spoken_subtitles if text in line)
+            if times != 1:
+                raise Failure(f"playback: {text!r} heard {times} times: {spoken_subtitles}")
+
+        # The slider while playing: read once on arrival, as clock text, and then quiet.
+        # From the start again: the first subtitle comes at once and may cut "Pause" short, as it would for the user.
+        s.key("space")
+        self.expect("Space on Play again", NOTIFIED + r"(Pause|Opening words)")
+        s.key("Tab", "Tab")
+        arrival = self.expect("Tab onto the slider while playing", r"slider")
+        # Only the subtitles as they come, and the slider's clock text if it comes after the value.
+        after = self.quiet_after("on the slider while playing, 5 s", 5,
+                                 allowed=(NOTIFIED + r"(Opening words|Second cue|Third cue|Fourth and last)",
+                                          r"^\d\d:\d\d:\d\d\.?$"))
+        if not any(re.search(r"\d\d:\d\d:\d\d", line) for line in arrival + after[:1]):
+            raise Failure(f"the slider's value was not read as clock text: {arrival}")
+        s.key("shift+Tab", "shift+Tab")
+        self.expect("back to Play", r"Pause push button|Play push button")
+        s.key("space")
+        self.expect("Space on Pause", r"^(notification )?Play\b")
+
+        # Ten file dialogs in a row, each closed with Return on a typed path; the keyboard still works after each.
+        for i in range(1, 11):
+            self.open_file(2, self.srt, f"opening {i}")
+            self.expect(f"opening {i}: path typed, Return", NOTIFIED + r"Opening words, 1 / 4")
+            s.key("Tab")
+            self.expect(f"opening {i}: Tab", r"push button|slider|text|page tab")
+
+    def focus_play(self):
+        """Tabs until the Play button has the focus."""
+        for _ in range(12):
+            self.session.key("Tab")
+            spoken = self.session.settle(1.0)
+            self.record("Tab", spoken)
+            if any(re.search(r"^Play push button", line) for line in spoken):
+                return "on Play"
+        raise Failure("Tab never reached the Play button")
+
+    def flat_review(self):
+        # Orca's flat review (desktop layout, keypad without Num Lock): KP_Up reads the line with the focus, KP_Home
+        # the line above it; up to the tabs at the top.
+        s = self.session
+        s.key("KP_Up")
+        lines = s.settle(1.5)
+        for _ in range(8):
+            s.key("KP_Home")
+            lines += s.settle(1.0)
+        self.record("flat review, line by line upwards", lines)
+        said = " ".join(lines)
+        for shown in ("00:00", "Opening words", "1 / 4"):
+            if shown not in said:
+                raise Failure(f"flat review did not read {shown!r}: {lines}")
+
+    def close(self):
+        self.session.stop()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    test = ReaderTest(os.path.abspath(sys.argv[1]))
+    try:
+        test.run()
+    except (Failure, SessionError) as error:
+        print(f"FAIL: {error}", file=sys.stderr)
+        print(f"session files: {test.session.dir}", file=sys.stderr)
+        test.session.keep = True
+        return 1
+    finally:
+        test.close()
+    print("PASS: every action was heard as it should be")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
