@@ -16,4 +16,7 @@ public:
     VideoWidget();
 
     QVideoWidget *video_widget = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
