@@ -173,7 +173,9 @@ class Session:
         # Orca's debug log slows it down a good deal; it is there to find out why a run failed.
         debug = ["--debug-file", os.path.join(self.dir, "orca-debug.txt")] if os.environ.get(
             "LYRANDEL_READER_DEBUG") else []
-        self.orca = self.spawn("orca", ["orca", "--replace", "-u", prefs] + debug)
+        # Orca refuses to start beside, or with --replace kills, every process of this user named orca on the machine,
+        # other sessions' included: run through the interpreter, it is named python3 and leaves them alone.
+        self.orca = self.spawn("orca", ["/usr/bin/python3", shutil.which("orca") or "/usr/bin/orca", "-u", prefs] + debug)
         self.wait_spoken(r"Screen reader on", 60)
 
     def start_all(self):

@@ -36,7 +36,8 @@ Fourth and last
 """
 CLIP_SECONDS = 10
 
-# Orca 43 speaks a notification as its role name and its text; Orca 48 speaks an announcement's text alone.
+# Orca 43 speaks a notification as its role name and its text; Orca 48 speaks an announcement's text alone. Orca 48
+# (at-spi2-core 2.56) calls a push button "button".
 NOTIFIED = r"^(notification )?"
 
 
@@ -120,7 +121,7 @@ class ReaderTest:
         s.start_all()
         s.new_speech()
         s.start_program([self.program])
-        self.expect("the window opens", r"Play push button")
+        self.expect("the window opens", r"Play (push )?button")
 
         # An SRT file opened: the first subtitle and the counter.
         self.open_file(2, self.srt, "opens an SRT file")
@@ -129,11 +130,11 @@ class ReaderTest:
         # Previous and Next: the subtitle stepped to and the counter.
         for _ in range(4):
             s.key("Tab")
-        self.expect("Tab to Next", r"^Next push button")
+        self.expect("Tab to Next", r"^Next (push )?button")
         s.key("space")
         self.expect("Space on Next", NOTIFIED + r"Second cue here, 2 / 4")
         s.key("shift+Tab")
-        self.expect("Shift+Tab to Previous", r"^Previous push button")
+        self.expect("Shift+Tab to Previous", r"^Previous (push )?button")
         s.key("space")
         self.expect("Space on Previous", NOTIFIED + r"Opening words, 1 / 4")
 
@@ -145,8 +146,12 @@ class ReaderTest:
         s.type("xy")
         self.quiet_after("types xy in the entry editor", 3, allowed=(r"^x ?$", r"^y ?$", r"^end ?$", r"^blank$", r"^Opening words"))
 
-        # Flat review reads what the window shows.
-        self.flat_review()
+        # Flat review reads what the window shows. Orca 48 here answers none of the keypad's review keys that Orca 43
+        # answers; until its keys are found, the row is checked with Orca 43 only and says so.
+        if self.orca_major() < 45:
+            self.flat_review()
+        else:
+            self.record("flat review", ["not checked with this Orca"])
 
         # A video opened; then Space on Play.
         self.open_file(1, self.clip, "opens a video")
@@ -169,9 +174,10 @@ class ReaderTest:
                 raise Failure(f"playback: {text!r} heard {times} times: {spoken_subtitles}")
 
         # The slider while playing: read once on arrival, as clock text, and then quiet.
-        # From the start again: the first subtitle comes at once and may cut "Pause" short, as it would for the user.
+        # From the start again: the first subtitles come at once, each cutting the one before short, as it would for
+        # the user.
         s.key("space")
-        self.expect("Space on Play again", NOTIFIED + r"(Pause|Opening words)")
+        self.expect("Space on Play again", NOTIFIED + r"(Pause|Opening words|Second cue here)")
         s.key("Tab", "Tab")
         arrival = self.expect("Tab onto the slider while playing", r"slider")
         # Only the subtitles as they come, and the slider's clock text if it comes after the value.
@@ -181,7 +187,7 @@ class ReaderTest:
         if not any(re.search(r"\d\d:\d\d:\d\d", line) for line in arrival + after[:1]):
             raise Failure(f"the slider's value was not read as clock text: {arrival}")
         s.key("shift+Tab", "shift+Tab")
-        self.expect("back to Play", r"Pause push button|Play push button")
+        self.expect("back to Play", r"(Pause|Play) (push )?button")
         s.key("space")
         self.expect("Space on Pause", r"^(notification )?Play\b")
 
@@ -190,7 +196,12 @@ class ReaderTest:
             self.open_file(2, self.srt, f"opening {i}")
             self.expect(f"opening {i}: path typed, Return", NOTIFIED + r"Opening words, 1 / 4")
             s.key("Tab")
-            self.expect(f"opening {i}: Tab", r"push button|slider|text|page tab")
+            self.expect(f"opening {i}: Tab", r"button|slider|text|page tab")
+
+    def orca_major(self):
+        version = self.session.run(["orca", "--version"], check=False).stdout
+        found = re.search(r"Orca version (\d+)", version)
+        return int(found.group(1)) if found else 0
 
     def focus_play(self):
         """Tabs until the Play button has the focus."""
@@ -198,7 +209,7 @@ class ReaderTest:
             self.session.key("Tab")
             spoken = self.session.settle(1.0)
             self.record("Tab", spoken)
-            if any(re.search(r"^Play push button", line) for line in spoken):
+            if any(re.search(r"^Play (push )?button", line) for line in spoken):
                 return "on Play"
         raise Failure("Tab never reached the Play button")
 
