@@ -346,19 +346,19 @@ inline QString unmarked_wide_encoding(const QByteArray &bytes)
         QString text = decoder.decode(sample);
         if (decoder.hasError())
             continue;
-        // Qt's decoders let surrogates through: UTF-32 holds none, UTF-16 only in pairs, the last one's partner
-        // perhaps beyond the sample.
+        // Qt's decoders let surrogates and, for UTF-32, units beyond U+10FFFF through: UTF-32 holds neither, UTF-16
+        // surrogates only in pairs, the last one's partner perhaps beyond the sample.
         const bool utf32 = encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE;
         if (utf32) {
-            bool surrogate = false;
+            bool invalid = false;
             for (qsizetype i = 0; i + 4 <= sample.size(); i += 4) {
                 const auto byte = [&](int k) { return char32_t(static_cast<unsigned char>(sample[i + k])); };
                 const char32_t unit = encoding == QStringConverter::Utf32LE
                                           ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
                                           : byte(3) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
-                surrogate = surrogate || (unit >= 0xD800 && unit <= 0xDFFF);
+                invalid = invalid || (unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF;
             }
-            if (surrogate)
+            if (invalid)
                 continue;
         } else if (!text.isEmpty() && text.back().isHighSurrogate()) {
             text.chop(1);
