@@ -28,6 +28,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 // Stops the calling test function when a helper it called has failed.
 #define CHECKED(call)                                                                                                  \
@@ -74,11 +75,13 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-inline QPointer<QTimer> close_next_box(const std::shared_ptr<BoxSeen> &seen, std::function<void()> while_shown = {},
-                                       int timeout_ms = 10000)
+// Answers the next message box with its button answer, or accepts it where it has no such button, after recording
+// what it showed; while_shown runs just before, to set up the answer to whatever the command shows next.
+inline QPointer<QTimer> answer_next_box(const std::shared_ptr<BoxSeen> &seen, QMessageBox::StandardButton answer,
+                                        std::function<void()> while_shown = {}, int timeout_ms = 10000)
 {
     return answer_modal(
-        [seen, while_shown](QWidget *modal) {
+        [seen, answer, while_shown](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             seen->shown = true;
             seen->title = modal->windowTitle();
@@ -88,12 +91,20 @@ inline QPointer<QTimer> close_next_box(const std::shared_ptr<BoxSeen> &seen, std
             }
             if (while_shown)
                 while_shown();
-            if (box)
+            if (box && box->button(answer))
+                box->button(answer)->click();
+            else if (box)
                 box->accept();
             else
                 modal->close();
         },
         timeout_ms);
+}
+
+inline QPointer<QTimer> close_next_box(const std::shared_ptr<BoxSeen> &seen, std::function<void()> while_shown = {},
+                                       int timeout_ms = 10000)
+{
+    return answer_next_box(seen, QMessageBox::NoButton, std::move(while_shown), timeout_ms);
 }
 
 struct DialogSeen

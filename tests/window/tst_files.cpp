@@ -65,28 +65,6 @@ bool set_times(const QString &path, const QDateTime &accessed, const QDateTime &
            file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
-// Answers the next message box that asks a question by clicking answer, after recording what it asked; then runs
-// just before the click, to set up the answer to whatever the command shows next.
-QPointer<QTimer> answer_question(const std::shared_ptr<BoxSeen> &seen, QMessageBox::StandardButton answer,
-                                 std::function<void()> then = {})
-{
-    return answer_modal([seen, answer, then](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        seen->shown = true;
-        seen->title = modal->windowTitle();
-        if (box) {
-            seen->text = box->text();
-            seen->icon = box->icon();
-        }
-        if (then)
-            then();
-        if (box && box->button(answer))
-            box->button(answer)->click();
-        else
-            modal->close();
-    });
-}
-
 } // namespace
 
 class TestFiles : public QObject
@@ -726,7 +704,7 @@ void TestFiles::file_changed_by_another_program_asks()
     auto asked = std::make_shared<BoxSeen>();
     auto after = std::make_shared<BoxSeen>();
     QPointer<QTimer> after_catcher;
-    answer_question(asked, replace ? QMessageBox::Yes : QMessageBox::No,
+    answer_next_box(asked, replace ? QMessageBox::Yes : QMessageBox::No,
                     [&] { after_catcher = close_next_box(after); });
     action(window, "save_action")->trigger();
     if (!replace)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "on_demand_text_layout.h"
 #include "styles.h"
+#include "window_test_support.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -129,14 +130,6 @@ void lay_out_in_one_go(QTextEdit &bare)
     bare.setTextCursor(cursor);
     QTRY_VERIFY(!lazy_layout_running(bare));
 }
-
-// Stops the test function when a comparison in a helper has failed.
-#define CHECKED(call)                                                                                                  \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 } // namespace
 
