@@ -194,6 +194,7 @@ private slots:
 
 private:
     QString write_bytes_file(const QString &name, const QByteArray &bytes);
+    void make_kind(const QString &kind, QString &path);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -210,6 +211,36 @@ QString TestSrtFile::write_bytes_file(const QString &name, const QByteArray &byt
     if (!test_support::write_file(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+// Makes in the test's folder what the rows name (a named pipe, a link to one, a socket, the folder itself or a small
+// file) and sets path to it; any other kind is a path of its own, such as /dev/zero.
+void TestSrtFile::make_kind(const QString &kind, QString &path)
+{
+    path = kind;
+    if (kind == "fifo" || kind == "link to fifo") {
+        path = dir->filePath("x.srt");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        if (kind == "link to fifo") {
+            QVERIFY(QFile::link(path, dir->filePath("link.srt")));
+            path = dir->filePath("link.srt");
+        }
+    } else if (kind == "socket") {
+        path = dir->filePath("s.srt");
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        close(fd);
+    } else if (kind == "folder") {
+        path = dir->path();
+    } else if (kind == "file") {
+        path = write_bytes_file("x.srt", "1\n");
+    }
 }
 
 void TestSrtFile::read_line_ends_data()
@@ -373,26 +404,10 @@ void TestSrtFile::read_refuses_what_is_not_a_file()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    QString path = kind;
-    if (kind == "fifo" || kind == "link to fifo") {
-        path = dir->filePath("x.srt");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        if (kind == "link to fifo") {
-            QVERIFY(QFile::link(path, dir->filePath("link.srt")));
-            path = dir->filePath("link.srt");
-        }
-    } else if (kind == "socket") {
-        path = dir->filePath("s.srt");
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        QCOMPARE(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-        close(fd);
-    }
+    QString path;
+    make_kind(kind, path);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
     // A read that waited for a writer, or read /dev/zero without end, would hang: the child's alarm ends it.
@@ -567,19 +582,10 @@ void TestSrtFile::open_never_waits()
 {
     QFETCH(QString, kind);
     QFETCH(QString, found);
-    QString path = kind;
-    if (kind == "fifo" || kind == "link to fifo") {
-        path = dir->filePath("x.srt");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        if (kind == "link to fifo") {
-            QVERIFY(QFile::link(path, dir->filePath("link.srt")));
-            path = dir->filePath("link.srt");
-        }
-    } else if (kind == "folder") {
-        path = dir->path();
-    } else if (kind == "file") {
-        path = write_bytes_file("x.srt", "1\n");
-    }
+    QString path;
+    make_kind(kind, path);
+    if (QTest::currentTestFailed())
+        return;
     // The descriptor is opened before anything is known of the file: an open that waited would end in the alarm.
     const ChildRun run = run_in_child(
         [&path] {
