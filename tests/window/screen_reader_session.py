@@ -54,6 +54,18 @@ DefaultVoice "capture"
 """
 
 
+# Orca's launcher names its process "orca", then refuses to start while any other process of the user by that name
+# runs anywhere on the machine, other sessions' and other chroots' included (with --replace it kills them all). This
+# session's Orca is alone on its display and buses, so the launcher runs with that check answering that there are none.
+ORCA_ALONE_IN_SESSION = """\
+import runpy, sys
+sys.argv = sys.argv[1:]
+main = runpy.run_path(sys.argv[0], run_name="orca_launcher")["main"]
+main.__globals__["otherOrcas"] = lambda: []
+sys.exit(main())
+"""
+
+
 class Session:
     def __init__(self, keep=False):
         self.dir = tempfile.mkdtemp(prefix="lyrandel-reader-")
@@ -173,10 +185,15 @@ class Session:
         # Orca's debug log slows it down a good deal; it is there to find out why a run failed.
         debug = ["--debug-file", os.path.join(self.dir, "orca-debug.txt")] if os.environ.get(
             "LYRANDEL_READER_DEBUG") else []
-        # Orca refuses to start beside, or with --replace kills, every process of this user named orca on the machine,
-        # other sessions' included: run through the interpreter, it is named python3 and leaves them alone.
-        self.orca = self.spawn("orca", ["/usr/bin/python3", shutil.which("orca") or "/usr/bin/orca", "-u", prefs] + debug)
-        self.wait_spoken(r"Screen reader on", 60)
+        launcher = shutil.which("orca") or "/usr/bin/orca"
+        self.orca = self.spawn("orca", ["/usr/bin/python3", "-c", ORCA_ALONE_IN_SESSION, launcher, "-u", prefs] + debug)
+
+        def ended():
+            if self.orca.poll() is not None:
+                with open(os.path.join(self.dir, "orca.log"), errors="replace") as f:
+                    raise SessionError(f"Orca ended ({self.orca.returncode}) at its start: {f.read().strip()}")
+
+        self.wait_spoken(r"Screen reader on", 60, also=ended)
 
     def start_all(self):
         # Another session that takes the same display number at the same moment makes the first try fail.
@@ -218,11 +235,14 @@ class Session:
         self.read_upto = len(lines)
         return fresh
 
-    def wait_spoken(self, pattern, timeout=20):
-        """Waits until an utterance after the last one taken matches pattern; returns those up to it and takes them."""
+    def wait_spoken(self, pattern, timeout=20, also=None):
+        """Waits until an utterance after the last one taken matches pattern; returns those up to it and takes them.
+        also, if given, is called on each look and may raise SessionError to end the wait early."""
         regex = re.compile(pattern)
 
         def found():
+            if also:
+                also()
             lines = self.spoken()
             for i in range(self.read_upto, len(lines)):
                 if regex.search(lines[i]):

@@ -9,6 +9,7 @@ Prints the transcript, action by action, and fails on the first action whose spe
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -230,6 +231,8 @@ class ReaderTest:
 
     def close(self):
         self.session.stop()
+        if not self.session.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
 
 
 def main():
