@@ -277,7 +277,10 @@ class Session:
         self.run(["xdotool", "key", "--delay", "60", *keys])
 
     def type(self, text):
-        self.run(["xdotool", "type", "--delay", "30", text])
+        # At a quick typist's pace. Each character typed into a file dialog's name makes the reader a few events to
+        # look at; typed faster than a person types, they pile up in Orca's queue, and past 50 waiting events Orca 43
+        # drops whatever is shown apart from the focus (past 100, on arrival): the subtitle's notification among them.
+        self.run(["xdotool", "type", "--delay", "150", text], timeout=30 + len(text) * 0.15)
 
     def stop(self):
         for name, process in reversed(self.processes):

@@ -50,7 +50,8 @@ class ReaderTest:
     def __init__(self, program):
         self.program = program
         self.session = Session(keep=bool(os.environ.get("LYRANDEL_KEEP_READER_SESSION")))
-        self.work = tempfile.mkdtemp(prefix="lyrandel-reader-files-")
+        # A short folder name: its path is typed into the file dialogs.
+        self.work = tempfile.mkdtemp(prefix="lyrandel-")
         self.srt = os.path.join(self.work, "cues.srt")
         self.clip = os.path.join(self.work, "clip.mp4")
         self.transcript = []
