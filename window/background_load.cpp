@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -56,14 +57,26 @@ qsizetype piece_end(const QString &text, qsizetype from)
     return end;
 }
 
-void run(Work &work)
+void run(Work &work, bool in_place)
 {
     work.result.read = srt::read_srt_file(work.path);
     const QString &text = work.result.read.text;
     if (!work.result.read.ok || work.cancelled)
         return;
     work.total = text.size();
-    work.result.entries = SRTParser::parse(text);
+    // Off the GUI thread the entries are parsed on a thread of their own while the document fills: both only read
+    // the text, and the parse would otherwise add a tenth to the load.
+    std::unique_ptr<QThread> parser;
+    if (in_place) {
+        work.result.entries = SRTParser::parse(text);
+    } else {
+        parser.reset(QThread::create([&work, &text] { work.result.entries = SRTParser::parse(text); }));
+        parser->start();
+    }
+    const auto parsed = qScopeGuard([&parser] {
+        if (parser)
+            parser->wait();
+    });
 
     // Filled as QTextEdit::setPlainText fills its own: one edit, no undo history, not modified.
     auto document = std::make_unique<QTextDocument>();
@@ -132,12 +145,12 @@ std::optional<LoadedFile> load_in_background(QWidget *window, const QString &pat
     work.font = font;
     work.gui_thread = QThread::currentThread();
     if (QFileInfo(path).size() <= largest_loaded_in_place) {
-        run(work);
+        run(work, true);
         return std::move(work.result);
     }
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QThread> worker(QThread::create([&work] { run(work); }));
+    std::unique_ptr<QThread> worker(QThread::create([&work] { run(work, false); }));
     worker->start();
 
     if (!worker->wait(QDeadlineTimer(quiet_wait_ms))) {
