@@ -15,6 +15,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -51,7 +52,32 @@ OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor, QTextDocument *do
     : QAbstractTextDocumentLayout(document), editor(text_editor), viewport(text_editor->viewport())
 {
     text_editor->viewport()->installEventFilter(this);
+    // Emitted for every change of the text before the layout hears of it, and for nothing else.
+    connect(document, &QTextDocument::contentsChange, this, &OnDemandTextLayout::note_text_change);
     document->setDocumentLayout(this);
+}
+
+void OnDemandTextLayout::note_text_change()
+{
+    text_changed = true;
+}
+
+OnDemandTextLayout::Basis OnDemandTextLayout::basis() const
+{
+    return {metrics, page_width, document()->defaultFont(), document()->defaultTextOption()};
+}
+
+bool OnDemandTextLayout::same(const Basis &a, const Basis &b)
+{
+    const auto metrics = [](const Metrics &m) {
+        return std::tie(m.left, m.top, m.right, m.bottom, m.width, m.line_step, m.last_line, m.character_width);
+    };
+    const auto option = [](const QTextOption &o) {
+        return std::make_tuple(o.alignment(), o.wrapMode(), o.flags(), o.tabStopDistance(), o.tabs(), o.textDirection(),
+                               o.useDesignMetrics());
+    };
+    return metrics(a.metrics) == metrics(b.metrics) && a.page_width == b.page_width && a.font == b.font &&
+           option(a.option) == option(b.option);
 }
 
 void OnDemandTextLayout::measure_frame()
@@ -315,12 +341,16 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
         estimated = true;
         reestimating = true;
         request_measuring();
+    } else if (relayout && !text_changed && estimated_for && same(*estimated_for, basis())) {
+        // Nothing the heights depend on has changed.
     } else if (relayout) {
         ++generation;
         widest = 0;
         measure_position = 0;
         reestimating = false;
         estimate_blocks(document->firstBlock(), document->lastBlock());
+        estimated_for = basis();
+        text_changed = false;
     } else {
         const QTextBlock first = document->findBlock(from);
         QTextBlock last = document->findBlock(from + charsAdded);

@@ -4,9 +4,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QFont>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTextOption>
 
+#include <optional>
 #include <utility>
 
 class QTextLayout;
@@ -56,7 +59,19 @@ private:
         int character_width = 1;                      // for the estimate
     };
 
+    // What the heights of a whole estimate depend on besides the text.
+    struct Basis
+    {
+        Metrics metrics;
+        qreal page_width = -1;
+        QFont font;
+        QTextOption option;
+    };
+
     void measure_frame();
+    Basis basis() const;
+    static bool same(const Basis &a, const Basis &b);
+    void note_text_change();
     qint64 block_top(const QTextBlock &block) const;
     QTextBlock block_at(qint64 y) const;
     int estimate(const QTextBlock &block) const;
@@ -96,7 +111,11 @@ private:
     mutable QBasicTimer size_timer;
     QBasicTimer measure_timer;
     int measure_position = 0;
-    bool estimated = false;     // some blocks may have estimated heights
+    bool estimated = false; // some blocks may have estimated heights
+    // The basis of the last whole estimate, and whether the text changed since: a whole relayout that changes
+    // neither (QTextEdit sets the page size again when it takes a document) leaves the heights as they are.
+    std::optional<Basis> estimated_for;
+    bool text_changed = true;
     bool measure_again = false; // blocks were estimated behind the pass
     bool reestimating = false;  // the pass estimates blocks of earlier generations before it measures
     mutable bool shown = false;

@@ -99,6 +99,10 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     // The editor's first document belongs to the editor's own machinery, which deletes it on the change.
     const bool old_is_ours = old->parent() == raw_editor;
     document->setParent(raw_editor);
+    // The editor's wrap and width, given before the layout is: each would otherwise estimate every block's height
+    // once more when the editor takes the document.
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setPageSize(old->pageSize());
     // The raw view's layout belongs to its document; given before the editor takes the document, so that Qt's
     // own layout never walks the new text.
     new OnDemandTextLayout(raw_editor, document.get());

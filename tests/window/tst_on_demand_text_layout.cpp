@@ -32,6 +32,8 @@ private slots:
     void same_as_qt_data();
     void same_as_qt();
     void typed_into_while_measured();
+    void relayout_data();
+    void relayout();
     void accessible_text();
     void long_lines_in_pieces();
 
@@ -315,6 +317,64 @@ void TestOnDemandTextLayout::typed_into_while_measured()
     });
     CHECKED(lay_out_in_one_go(pair->bare));
     CHECKED(compare_editors("typed while measured"));
+    pair.reset();
+}
+
+namespace {
+
+// Whole relayouts that Qt asks of a layout: some change what the heights depend on, some not.
+enum class Relayout { same_page_size, same_font, same_length_text, other_font };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Relayout)
+
+void TestOnDemandTextLayout::relayout_data()
+{
+    QTest::addColumn<Relayout>("change");
+    QTest::addColumn<bool>("kept"); // the measured heights stay as they are
+    QTest::newRow("page size set again, as QTextEdit does when it takes a document")
+        << Relayout::same_page_size << true;
+    QTest::newRow("the same default font set again") << Relayout::same_font << true;
+    QTest::newRow("another text of the same length") << Relayout::same_length_text << false;
+    QTest::newRow("another font") << Relayout::other_font << false;
+}
+
+// A whole relayout that changes nothing the heights depend on keeps them; any other estimates them again, and the
+// view ends up as Qt's own either way.
+void TestOnDemandTextLayout::relayout()
+{
+    QFETCH(Relayout, change);
+    QFETCH(bool, kept);
+    const auto entry = [](int i) {
+        return QStringLiteral("entry %1 with a line long enough to wrap at this width").arg(i);
+    };
+    pair = std::make_unique<EditorPair>(srt_entries(300, entry), 400);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    pair->both([change, &entry](QTextEdit *e) {
+        QTextDocument *document = e->document();
+        switch (change) {
+        case Relayout::same_page_size:
+            document->setPageSize(document->pageSize());
+            break;
+        case Relayout::same_font:
+            document->setDefaultFont(document->defaultFont());
+            break;
+        case Relayout::same_length_text:
+            e->setPlainText(srt_entries(300, [&entry](int i) { return entry(i).replace(u'w', u'W'); }));
+            break;
+        case Relayout::other_font: {
+            QFont bold = e->font();
+            bold.setBold(true);
+            e->setFont(bold);
+            break;
+        }
+        }
+    });
+    QCOMPARE(pair->layout->is_measured(), kept);
+    CHECKED(lay_out_in_one_go(pair->bare));
+    CHECKED(compare_editors("after a whole relayout"));
     pair.reset();
 }
 
