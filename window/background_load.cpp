@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "background_load.h"
 
+#include "on_demand_text_layout.h"
 #include "srt_parser.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -36,6 +38,8 @@ struct Work
 {
     QString path;
     QFont font;
+    QTextOption option;
+    QSizeF page_size;
     std::atomic<qint64> filled{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> cancelled{false};
@@ -81,6 +85,8 @@ void run(Work &work, bool in_place)
     // Filled as QTextEdit::setPlainText fills its own: one edit, no undo history, not modified.
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(work.font);
+    document->setDefaultTextOption(work.option);
+    document->setPageSize(work.page_size);
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();
@@ -95,6 +101,8 @@ void run(Work &work, bool in_place)
         return;
     document->setUndoRedoEnabled(true);
     document->setModified(false);
+    // The layout comes only now, so that it estimates the heights once, here rather than on the GUI thread.
+    new OnDemandTextLayout(document.get());
     document->moveToThread(work.gui_thread);
     work.result.document = std::move(document);
 }
@@ -138,11 +146,13 @@ private:
 
 } // namespace
 
-std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QFont &font)
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view)
 {
     Work work;
     work.path = path;
-    work.font = font;
+    work.font = view->font();
+    work.option = view->document()->defaultTextOption();
+    work.page_size = view->document()->pageSize();
     work.gui_thread = QThread::currentThread();
     if (QFileInfo(path).size() <= largest_loaded_in_place) {
         run(work, true);

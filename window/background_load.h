@@ -7,12 +7,15 @@
 
 #include <QFont>
 #include <QList>
+#include <QSizeF>
 #include <QString>
+#include <QTextOption>
 
 #include <memory>
 #include <optional>
 
 class QTextDocument;
+class QTextEdit;
 class QWidget;
 
 // What a load reads: the file's text, its entries, and a document holding the text for the raw view.
@@ -20,7 +23,9 @@ struct LoadedFile
 {
     srt::FileResult read;
     QList<SubtitleEntry> entries;
-    std::unique_ptr<QTextDocument> document; // belongs to the GUI thread; null when the read failed
+    // Belongs to the GUI thread, with its OnDemandTextLayout, which still wants its editor (show_in); null when
+    // the read failed.
+    std::unique_ptr<QTextDocument> document;
 };
 
 // A load longer than this shows its progress.
@@ -30,5 +35,6 @@ constexpr int load_progress_after_ms = 500;
 // on: filling a document costs a few microseconds per line, seconds for a large file, and the window must repaint
 // meanwhile. Input to window waits until the load is over, as a modal dialog would make it wait. A load that runs
 // longer than load_progress_after_ms shows a progress dialog over window, whose Cancel ends it: then nothing is
-// returned. The document takes font as its default font.
-std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QFont &font);
+// returned. The document takes view's font as its default font and the text option and page size of view's
+// document, and its layout estimates every block's height on the load's thread.
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view);

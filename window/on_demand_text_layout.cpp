@@ -48,13 +48,23 @@ qint64 sum(int line_count)
 
 } // namespace
 
-OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor, QTextDocument *document)
-    : QAbstractTextDocumentLayout(document), editor(text_editor), viewport(text_editor->viewport())
+OnDemandTextLayout::OnDemandTextLayout(QTextEdit *text_editor, QTextDocument *document) : OnDemandTextLayout(document)
 {
-    text_editor->viewport()->installEventFilter(this);
+    show_in(text_editor);
+}
+
+OnDemandTextLayout::OnDemandTextLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document)
+{
     // Emitted for every change of the text before the layout hears of it, and for nothing else.
     connect(document, &QTextDocument::contentsChange, this, &OnDemandTextLayout::note_text_change);
     document->setDocumentLayout(this);
+}
+
+void OnDemandTextLayout::show_in(QTextEdit *text_editor)
+{
+    editor = text_editor;
+    viewport = text_editor->viewport();
+    text_editor->viewport()->installEventFilter(this);
 }
 
 void OnDemandTextLayout::note_text_change()

@@ -32,6 +32,12 @@ class OnDemandTextLayout : public QAbstractTextDocumentLayout
 public:
     // Becomes the layout of document, which editor shows or is about to show.
     OnDemandTextLayout(QTextEdit *editor, QTextDocument *document);
+    // Becomes the layout of document before any editor shows it, on the document's thread, which need not be the
+    // GUI thread: a document filled on another thread is estimated there. The document should already have the
+    // font, text option and page size that the editor will give it. show_in then gives it its editor, on the
+    // editor's thread.
+    explicit OnDemandTextLayout(QTextDocument *document);
+    void show_in(QTextEdit *editor);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -96,7 +102,7 @@ private:
 
     // Guarded: the document and its layout can outlive the editor, and a dying editor's viewport still reports.
     QPointer<QTextEdit> editor;
-    const QObject *viewport;
+    const QObject *viewport = nullptr;
     Metrics metrics;
     qreal page_width = -1;
     // A block's user state tells what its height is: 4 × generation + its kind, where a new width or font starts a

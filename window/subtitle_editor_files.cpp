@@ -59,7 +59,7 @@ void SubtitleEditor::load_srt(const QString &path)
     if (!backup.path.isEmpty())
         print_line(QStringLiteral("Backup created: ") + backup.path);
 
-    std::optional<LoadedFile> loaded = load_in_background(this, path, raw_editor->font());
+    std::optional<LoadedFile> loaded = load_in_background(this, path, raw_editor);
     if (!loaded)
         return;
     if (!loaded->read.ok) {
@@ -99,13 +99,8 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     // The editor's first document belongs to the editor's own machinery, which deletes it on the change.
     const bool old_is_ours = old->parent() == raw_editor;
     document->setParent(raw_editor);
-    // The editor's wrap and width, given before the layout is: each would otherwise estimate every block's height
-    // once more when the editor takes the document.
-    document->setDefaultTextOption(old->defaultTextOption());
-    document->setPageSize(old->pageSize());
-    // The raw view's layout belongs to its document; given before the editor takes the document, so that Qt's
-    // own layout never walks the new text.
-    new OnDemandTextLayout(raw_editor, document.get());
+    // The document comes with the raw view's layout, so that Qt's own layout never walks the new text.
+    static_cast<OnDemandTextLayout *>(document->documentLayout())->show_in(raw_editor);
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
     // The synchronisation follows the document it was made for, and goes with it.
