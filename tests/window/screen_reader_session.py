@@ -216,11 +216,14 @@ class Session:
 
     # --- the program --------------------------------------------------------------------------------------------
 
-    def start_program(self, argv, extra_env=None):
+    def start_program(self, argv, extra_env=None, cwd=None):
         env = dict(self.env)
-        env.update({"QT_QPA_PLATFORM": "xcb", "GALLIUM_DRIVER": "softpipe"})
+        # Mesa's own choice of driver (llvmpipe), not the softpipe of the sanitizer build's sessions: softpipe draws
+        # each video frame on the window's thread so slowly that, while the video plays, the window answers the
+        # reader seconds late, and keys and subtitles are spoken long after they came.
+        env.update({"QT_QPA_PLATFORM": "xcb"})
         env.update(extra_env or {})
-        self.program = self.spawn("program", argv, env=env)
+        self.program = self.spawn("program", argv, env=env, cwd=cwd)
         return self.program
 
     # --- speech -------------------------------------------------------------------------------------------------
@@ -278,8 +281,8 @@ class Session:
 
     def type(self, text):
         # At a quick typist's pace. Each character typed into a file dialog's name makes the reader a few events to
-        # look at; typed faster than a person types, they pile up in Orca's queue, and past 50 waiting events Orca 43
-        # drops whatever is shown apart from the focus (past 100, on arrival): the subtitle's notification among them.
+        # look at; typed faster than a person types, they pile up in Orca's queue, and with more than 50 waiting Orca
+        # 43 drops whatever is shown apart from the focus (more than 100: on arrival), the subtitle's notification too.
         self.run(["xdotool", "type", "--delay", "150", text], timeout=30 + len(text) * 0.15)
 
     def stop(self):

@@ -35,11 +35,18 @@ Third cue now
 00:00:08,000 --> 00:00:09,500
 Fourth and last
 """
-CLIP_SECONDS = 10
+# Beyond the last subtitle: the second playback must still be running when the test pauses it, after the slider's
+# quiet seconds, on a slow machine too.
+CLIP_SECONDS = 20
 
 # Orca 43 speaks a notification as its role name and its text; Orca 48 speaks an announcement's text alone. Orca 48
 # (at-spi2-core 2.56) calls a push button "button".
 NOTIFIED = r"^(notification )?"
+
+
+# Orca's echo of a key that the test presses, and any other utterance.
+KEY_ECHO = r"(tab|left shift|shift|space|return|end) ?"
+NOT_KEY_ECHO = rf"^(?!{KEY_ECHO}$)."
 
 
 class Failure(Exception):
@@ -50,17 +57,18 @@ class ReaderTest:
     def __init__(self, program):
         self.program = program
         self.session = Session(keep=bool(os.environ.get("LYRANDEL_KEEP_READER_SESSION")))
-        # A short folder name: its path is typed into the file dialogs.
-        self.work = tempfile.mkdtemp(prefix="lyrandel-")
+        self.work = tempfile.mkdtemp(prefix="lyrandel-reader-files-")
         self.srt = os.path.join(self.work, "cues.srt")
         self.clip = os.path.join(self.work, "clip.mp4")
         self.transcript = []
+        self.started = time.monotonic()
 
     # --- what was said --------------------------------------------------------------------------------------------
 
     def record(self, action, spoken):
         self.transcript.append((action, spoken))
-        print(f"{action} -> {spoken}", flush=True)
+        # When it was heard, in seconds from the start: a failure under load shows where the time went.
+        print(f"[{time.monotonic() - self.started:6.1f}] {action} -> {spoken}", flush=True)
 
     def expect(self, action, pattern, timeout=30):
         """Waits for an utterance matching pattern and records what was said up to it."""
@@ -94,7 +102,7 @@ class ReaderTest:
         return ids[0] if ids else None
 
     def open_file(self, item_downs, path, action):
-        """File menu (a click: it has no key), Down to the item, Return, the path typed, Return."""
+        """File menu (a click: it has no key), Down to the item, Return, the file name typed, Return."""
         window = self.window_id()
         self.session.run(["xdotool", "mousemove", "--window", window, "20", "10", "click", "1"])
         self.expect(f"{action}: click on File", r"^File")
@@ -122,12 +130,16 @@ class ReaderTest:
         s = self.session
         s.start_all()
         s.new_speech()
-        s.start_program([self.program])
+        # The file dialogs open in the program's working folder, where the name alone is typed, as a user types a
+        # name into the folder shown. A whole path would pass through /tmp, whose listing here is long: the dialog's
+        # completer and folder box report each step of it, and with a hundred events waiting Orca 43 drops whatever
+        # is not the focus (the subtitle's notification among them).
+        s.start_program([self.program], cwd=self.work)
         self.expect("the window opens", r"Play (push )?button")
 
         # An SRT file opened: the first subtitle and the counter.
-        self.open_file(2, self.srt, "opens an SRT file")
-        self.expect("opens an SRT file: path typed, Return", NOTIFIED + r"Opening words, 1 / 4")
+        self.open_file(2, "cues.srt", "opens an SRT file")
+        self.expect("opens an SRT file: name typed, Return", NOTIFIED + r"Opening words, 1 / 4")
 
         # Previous and Next: the subtitle stepped to and the counter.
         for _ in range(4):
@@ -156,8 +168,8 @@ class ReaderTest:
             self.record("flat review", ["not checked with this Orca"])
 
         # A video opened; then Space on Play.
-        self.open_file(1, self.clip, "opens a video")
-        self.expect("opens a video: path typed, Return", r"^Lyrandel - cues\.srt frame")
+        self.open_file(1, "clip.mp4", "opens a video")
+        self.expect("opens a video: name typed, Return", r"^Lyrandel - cues\.srt frame")
         focus = self.focus_play()
         s.key("space")
         self.expect(f"{focus}: Space on Play", r"^(notification )?Pause\b")
@@ -189,14 +201,20 @@ class ReaderTest:
         if not any(re.search(r"\d\d:\d\d:\d\d", line) for line in arrival + after[:1]):
             raise Failure(f"the slider's value was not read as clock text: {arrival}")
         s.key("shift+Tab", "shift+Tab")
-        self.expect("back to Play", r"(Pause|Play) (push )?button")
+        self.expect("back to Pause", r"^Pause (push )?button")
         s.key("space")
         self.expect("Space on Pause", r"^(notification )?Play\b")
+        # Stopped, the video is back at its start: paused within an entry, a file opened would show that entry,
+        # which the display follows, instead of the first.
+        s.key("Tab")
+        self.expect("Tab to Stop", r"^Stop (push )?button")
+        s.key("space")
+        self.expect("Space on Stop", NOTIFIED + r"Opening words")
 
-        # Ten file dialogs in a row, each closed with Return on a typed path; the keyboard still works after each.
+        # Ten file dialogs in a row, each closed with Return on a typed name; the keyboard still works after each.
         for i in range(1, 11):
-            self.open_file(2, self.srt, f"opening {i}")
-            self.expect(f"opening {i}: path typed, Return", NOTIFIED + r"Opening words, 1 / 4")
+            self.open_file(2, "cues.srt", f"opening {i}")
+            self.expect(f"opening {i}: name typed, Return", NOTIFIED + r"Opening words, 1 / 4")
             s.key("Tab")
             self.expect(f"opening {i}: Tab", r"button|slider|text|page tab")
 
@@ -205,25 +223,36 @@ class ReaderTest:
         found = re.search(r"Orca version (\d+)", version)
         return int(found.group(1)) if found else 0
 
+    def reaction(self):
+        """What the reader says on a key, past the key's own echo: waits for it, then for a pause in the speech."""
+        spoken = self.session.wait_spoken(NOT_KEY_ECHO, 20)
+        return spoken + self.session.settle(0.5)
+
     def focus_play(self):
         """Tabs until the Play button has the focus."""
+        # What is still said of the window coming back would otherwise be taken for the first Tab's.
+        self.record("before Tab", self.session.settle(1.0))
         for _ in range(12):
             self.session.key("Tab")
-            spoken = self.session.settle(1.0)
+            spoken = self.reaction()
             self.record("Tab", spoken)
-            if any(re.search(r"^Play (push )?button", line) for line in spoken):
+            # The last control named: a slow reader may still be naming the one before.
+            said = [line for line in spoken if not re.fullmatch(KEY_ECHO, line)]
+            if said and re.search(r"^Play (push )?button", said[-1]):
                 return "on Play"
         raise Failure("Tab never reached the Play button")
 
     def flat_review(self):
         # Orca's flat review (desktop layout, keypad without Num Lock): KP_Up reads the line with the focus, KP_Home
-        # the line above it; up to the tabs at the top.
+        # the line above it; up to the menu bar at the top, where a further KP_Home says nothing.
         s = self.session
         s.key("KP_Up")
-        lines = s.settle(1.5)
-        for _ in range(8):
+        lines = self.reaction()
+        for _ in range(12):
+            if lines and re.fullmatch(r"File\.?", lines[-1]):
+                break
             s.key("KP_Home")
-            lines += s.settle(1.0)
+            lines += self.reaction()
         self.record("flat review, line by line upwards", lines)
         said = " ".join(lines)
         for shown in ("00:00", "Opening words", "1 / 4"):
