@@ -90,7 +90,7 @@ bool OnDemandTextLayout::same(const Basis &a, const Basis &b)
            option(a.option) == option(b.option);
 }
 
-void OnDemandTextLayout::measure_frame()
+void OnDemandTextLayout::measure_frame(bool whole)
 {
     const QTextDocument *document = this->document();
     const QTextFrameFormat frame = document->rootFrame()->frameFormat();
@@ -102,8 +102,12 @@ void OnDemandTextLayout::measure_frame()
     page_width = document->pageSize().width();
     metrics.width = fixed(qMax(qreal(0), page_width)) - metrics.left - metrics.right;
 
-    // One line of the default font, laid out as every line is.
-    QTextLayout sample(QStringLiteral("xxxxxxxxxx"), document->defaultFont());
+    // One line of the default font, laid out as every line is: again only for a whole new layout or another font,
+    // as shaping it costs more than the rest of a keystroke's layout.
+    if (!whole && metrics.line_step > 0 && document->defaultFont() == measured_font)
+        return;
+    measured_font = document->defaultFont();
+    QTextLayout sample(QStringLiteral("xxxxxxxxxx"), measured_font);
     sample.beginLayout();
     QTextLine line = sample.createLine();
     line.setLeadingIncluded(true);
@@ -341,7 +345,7 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
     const qreal old_width = page_width;
     // An edit moves what is shown by itself; only a measurement keeps the view in place.
     const int shift = shift_above_view;
-    measure_frame();
+    measure_frame(relayout);
     if (relayout && page_width != old_width && old_width >= 0) {
         // A new width: the heights at the old one are kept as estimates until the pass has measured them again.
         ++generation;
@@ -373,9 +377,10 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
                 if (block == last)
                     break;
             }
-            // Where the blocks below stay in place, only the changed ones are painted again.
-            if (document->lineCount() == height_before)
-                changed.setCoords(0, real(block_top(first)), 1e9, real(block_top(last) + last.lineCount()));
+            // Nothing above the changed blocks moves; where the blocks below stay in place too, only the changed
+            // ones are painted again.
+            const qint64 bottom = document->lineCount() == height_before ? block_top(last) + last.lineCount() : 0;
+            changed.setCoords(0, real(block_top(first)), 1e9, bottom > 0 ? real(bottom) : 1e9);
         } else {
             estimate_blocks(first, last);
         }

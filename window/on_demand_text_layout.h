@@ -74,7 +74,7 @@ private:
         QTextOption option;
     };
 
-    void measure_frame();
+    void measure_frame(bool whole);
     Basis basis() const;
     static bool same(const Basis &a, const Basis &b);
     void note_text_change();
@@ -104,6 +104,7 @@ private:
     QPointer<QTextEdit> editor;
     const QObject *viewport = nullptr;
     Metrics metrics;
+    QFont measured_font; // the font the line lengths in metrics were measured in
     qreal page_width = -1;
     // A block's user state tells what its height is: 4 × generation + its kind, where a new width or font starts a
     // generation. A block of an earlier generation has a height estimated at another width.

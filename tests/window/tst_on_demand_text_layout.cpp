@@ -34,6 +34,8 @@ private slots:
     void typed_into_while_measured();
     void relayout_data();
     void relayout();
+    void repaints_what_an_edit_changes_data();
+    void repaints_what_an_edit_changes();
     void accessible_text();
     void long_lines_in_pieces();
 
@@ -375,6 +377,84 @@ void TestOnDemandTextLayout::relayout()
     QCOMPARE(pair->layout->is_measured(), kept);
     CHECKED(lay_out_in_one_go(pair->bare));
     CHECKED(compare_editors("after a whole relayout"));
+    pair.reset();
+}
+
+namespace {
+
+// Edits that change the heights of blocks, or only the text of one, and where they leave the lines below.
+enum Edit { character, line_break, lines_joined, line_break_undone, wrapped, paste };
+
+} // namespace
+
+void TestOnDemandTextLayout::repaints_what_an_edit_changes_data()
+{
+    QTest::addColumn<int>("line"); // the line of the view where the edit is, from its top
+    QTest::addColumn<int>("edit");
+    const char *edits[] = {"a character", "Return", "lines joined", "Return undone", "a wrapped line", "a paste"};
+    for (int edit = character; edit <= paste; ++edit) {
+        for (const auto &[where, line] : {std::pair{"top", 0}, std::pair{"middle", 9}, std::pair{"bottom", 19}})
+            QTest::addRow("%s at the %s", edits[edit], where) << line << edit;
+    }
+}
+
+void TestOnDemandTextLayout::repaints_what_an_edit_changes()
+{
+    // Only what the layout says has changed is painted again after an edit: what the screen then shows must be
+    // what a paint of the whole editor shows, the lines that moved below the edit included.
+    QFETCH(int, line);
+    QFETCH(int, edit);
+    const QString text =
+        srt_entries(300, [](int i) { return QStringLiteral("Line %1 of the dialogue.\nAnd a second one.").arg(i); });
+    pair = std::make_unique<EditorPair>(text, 420);
+    QTextEdit &ours = pair->ours;
+    QVERIFY(QTest::qWaitForWindowExposed(&ours));
+    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    ours.activateWindow();
+    ours.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&ours));
+    ours.verticalScrollBar()->setValue(ours.verticalScrollBar()->maximum() / 2);
+    const int line_height = ours.cursorRect().height();
+    QTextCursor cursor = ours.cursorForPosition(QPoint(5, line * line_height + line_height / 2));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    ours.setTextCursor(cursor);
+    QTest::qWait(30);
+
+    switch (edit) {
+    case character:
+        type(&ours, QStringLiteral("x"));
+        break;
+    case line_break:
+        key(&ours, Qt::Key_Return);
+        break;
+    case lines_joined:
+        key(&ours, Qt::Key_Down);
+        key(&ours, Qt::Key_Home);
+        QTest::qWait(30);
+        key(&ours, Qt::Key_Backspace);
+        break;
+    case line_break_undone:
+        key(&ours, Qt::Key_Return);
+        QTest::qWait(30);
+        key(&ours, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case wrapped:
+        type(&ours, QStringLiteral(" and words enough to wrap it"));
+        break;
+    case paste:
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted\n\n42\n00:00:01,000 --> 00:00:02,000\nlines"));
+        key(&ours, Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+    QTest::qWait(50);
+    const QImage shown = ours.screen()->grabWindow(ours.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = ours.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), whole.size());
+    if (shown != whole) {
+        shown.save(QStringLiteral("shown.png"));
+        whole.save(QStringLiteral("whole.png"));
+        QFAIL("the screen shows what the editor no longer holds (saved as shown.png and whole.png)");
+    }
     pair.reset();
 }
 
