@@ -4,7 +4,7 @@
 // What a person waits for: each action runs the event loop until the process is idle again, repaint and the
 // flush to the display server included, with the window shown on a real X server (bench/run starts Xvfb). In the
 // same run each action is timed on its floor: a bare QTextEdit holding the same text taking the same keystroke,
-// a bare window for start-up. Prints one JSON object.
+// a bare window for start-up. Prints each figure as a JSON line as soon as it is measured (see Results).
 #include "app_icon.h"
 #include "bench_document.h"
 #include "editor_probe.h"
@@ -29,6 +29,7 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,17 +38,23 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <QWindow>
 
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,6 +64,18 @@ double now_ms()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A line on stderr for each step, with the time of day, which the floor processes share, so that a slow stage
+// shows where it is.
+void progress(const char *format, ...)
+{
+    std::fprintf(stderr, "[%s] ", qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
 }
 
 // A round trip to the X server: every request sent before it, the backing store's image included, has been
@@ -178,7 +197,8 @@ void wait_for_paint(const PaintWatch &painted, double bound = action_bound_ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
-// Timings of one action. A run that hit its bound is counted apart and reported as such, never as a time.
+// Timings of one action. A run that hit its bound is counted apart and reported as such, never as a time; the runs
+// left after it are skipped, since they would only wait out the same bound.
 struct Stats
 {
     std::vector<double> samples;
@@ -194,6 +214,7 @@ struct Stats
             samples.push_back(ms);
         }
     }
+    bool hit() const { return bound_hit > 0; }
     QJsonObject json() const
     {
         std::vector<double> sorted = samples;
@@ -214,10 +235,47 @@ struct Stats
     }
 };
 
+// A row that could not be timed because the process timing it was stopped at its bound.
+QJsonObject stopped_at(double bound)
+{
+    return QJsonObject{{"bound_hit", 1}, {"bound_ms", bound}, {"stopped", true}};
+}
+
+// Each figure goes out as soon as it is measured, one JSON line of its place in the results and its value, so that
+// a stage stopped at its bound keeps what it had measured. report.py puts the lines together.
+class Results
+{
+public:
+    explicit Results(QStringList at = {}) : prefix(std::move(at)) {}
+
+    void operator()(const QString &name, const QJsonValue &value) const
+    {
+        const QJsonObject line{{"at", QJsonArray::fromStringList(prefix + QStringList{name})}, {"value", value}};
+        std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    }
+    Results under(const QString &name) const { return Results(prefix + QStringList{name}); }
+
+private:
+    QStringList prefix;
+};
+
 // How many times an action is timed: fewer where one takes long.
 int repetitions(int count)
 {
     return count <= 1'500 ? 31 : count <= 10'000 ? 15 : 5;
+}
+
+// The bare QTextEdit with Qt's layout takes about a second an edit at 100,000 entries: fewer rounds there.
+int floor_repetitions(int count)
+{
+    return count >= 100'000 ? 3 : repetitions(count);
+}
+
+// How many times the Raw SRT tab is shown for the first time, each in a window of its own.
+int switches(int count)
+{
+    return count >= 100'000 ? 1 : 3;
 }
 
 // The text of a file shaped like the real ones: CR LF line ends and an empty line after the last entry.
@@ -235,14 +293,20 @@ bool write_bytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The time from start to idle, or -1 when the wait for idle hit its bound.
+double until_idle_from(double start, double bound = action_bound_ms)
+{
+    const double idle = run_until_idle(bound);
+    return idle < 0 ? -1 : idle - start;
+}
+
 // One keystroke timed to idle: typing x and deleting it in turn, so the text comes back to where it started.
 double keystroke(QWidget *widget, bool &typed)
 {
     const double start = now_ms();
     QTest::keyClick(widget, typed ? Qt::Key_Backspace : Qt::Key_X);
     typed = !typed;
-    const double idle = run_until_idle();
-    return idle < 0 ? -1 : idle - start;
+    return until_idle_from(start);
 }
 
 // One key timed from its event to idle; -1 when the bound was hit.
@@ -251,8 +315,7 @@ double timed_key(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers =
 {
     const double start = now_ms();
     QTest::keyClick(widget, key, modifiers);
-    const double idle = run_until_idle(bound);
-    return idle < 0 ? -1 : idle - start;
+    return until_idle_from(start, bound);
 }
 
 // The four edits of the raw view's rows, each timed, in a round that leaves the text as it found it: a character,
@@ -264,19 +327,53 @@ struct EditRound
     void run(QTextEdit *editor, int rounds)
     {
         run_until_idle();
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; i < rounds && !hit(); ++i) {
             character.add(timed_key(editor, Qt::Key_X));
             backspace.add(timed_key(editor, Qt::Key_Backspace));
             line_break.add(timed_key(editor, Qt::Key_Return));
             undo.add(timed_key(editor, Qt::Key_Z, Qt::ControlModifier));
         }
     }
-    void store(QJsonObject &result, const QString &prefix, const QString &suffix = QString()) const
+    bool hit() const { return character.hit() || backspace.hit() || line_break.hit() || undo.hit(); }
+    void store(const Results &out, const QString &prefix, const QString &suffix = QString()) const
     {
-        result[prefix + QStringLiteral("_character") + suffix] = character.json();
-        result[prefix + QStringLiteral("_backspace") + suffix] = backspace.json();
-        result[prefix + QStringLiteral("_return") + suffix] = line_break.json();
-        result[prefix + QStringLiteral("_undo") + suffix] = undo.json();
+        out(prefix + QStringLiteral("_character") + suffix, character.json());
+        out(prefix + QStringLiteral("_backspace") + suffix, backspace.json());
+        out(prefix + QStringLiteral("_return") + suffix, line_break.json());
+        out(prefix + QStringLiteral("_undo") + suffix, undo.json());
+    }
+};
+
+// The mouse over a view, as the window system delivers it to the window: moves without a button between two
+// places, and clicks that place the cursor on one line and then on another, each timed to idle.
+struct MouseRound
+{
+    Stats move, click;
+
+    void run(QTextEdit *editor, int rounds)
+    {
+        QWidget *viewport = editor->viewport();
+        QWidget *top = viewport->window();
+        QWindow *window = top->windowHandle();
+        const auto at = [&](double x, double y) {
+            return viewport->mapTo(top, QPoint(int(viewport->width() * x), int(viewport->height() * y)));
+        };
+        run_until_idle();
+        for (int i = 0; i < rounds && !move.hit(); ++i) {
+            const double start = now_ms();
+            QTest::mouseMove(window, at(i % 2 ? 0.7 : 0.3, 0.5));
+            move.add(until_idle_from(start));
+        }
+        for (int i = 0; i < rounds && !click.hit(); ++i) {
+            const double start = now_ms();
+            QTest::mouseClick(window, Qt::LeftButton, {}, at(0.2, i % 2 ? 0.35 : 0.65));
+            click.add(until_idle_from(start));
+        }
+    }
+    void store(const Results &out, const QString &prefix, const QString &suffix = QString()) const
+    {
+        out(prefix + QStringLiteral("_mouse_move") + suffix, move.json());
+        out(prefix + QStringLiteral("_click") + suffix, click.json());
     }
 };
 
@@ -285,7 +382,7 @@ Stats keystrokes(QWidget *widget, int runs)
     Stats stats;
     bool typed = false;
     run_until_idle();
-    for (int i = 0; i < runs * 2; ++i)
+    for (int i = 0; i < runs * 2 && !stats.hit(); ++i)
         stats.add(keystroke(widget, typed));
     if (typed)
         keystroke(widget, typed);
@@ -317,13 +414,36 @@ void show_and_settle(QWidget &widget)
     run_until_idle();
 }
 
-// A bare QTextEdit the size of the window's raw view, holding the same document with the same font and wrap.
-std::unique_ptr<QTextEdit> bare_editor_like(const QTextEdit *model, const QString &text)
+// What a bare QTextEdit copies from the view it stands beside: its size, font and wrap.
+struct ViewShape
+{
+    QSize size;
+    QFont font;
+    QTextOption::WrapMode wrap = QTextOption::WordWrap;
+
+    static ViewShape of(const QTextEdit *view) { return {view->size(), view->font(), view->wordWrapMode()}; }
+    QStringList arguments() const
+    {
+        return {QString::number(size.width()), QString::number(size.height()), font.toString(),
+                QString::number(int(wrap))};
+    }
+    static ViewShape from(const QStringList &arguments)
+    {
+        ViewShape shape;
+        shape.size = QSize(arguments.value(0).toInt(), arguments.value(1).toInt());
+        shape.font.fromString(arguments.value(2));
+        shape.wrap = QTextOption::WrapMode(arguments.value(3).toInt());
+        return shape;
+    }
+};
+
+// A bare QTextEdit of that shape, holding the text, not shown yet.
+std::unique_ptr<QTextEdit> bare_editor(const ViewShape &shape, const QString &text)
 {
     auto bare = std::make_unique<QTextEdit>();
-    bare->setFont(model->font());
-    bare->setWordWrapMode(model->wordWrapMode());
-    bare->resize(model->size());
+    bare->setFont(shape.font);
+    bare->setWordWrapMode(shape.wrap);
+    bare->resize(shape.size);
     bare->setPlainText(text);
     return bare;
 }
@@ -345,8 +465,7 @@ public:
     {
         const double start = now_ms();
         SubtitleEditorProbe::load_srt(window, path);
-        const double idle = run_until_idle();
-        return idle - start;
+        return until_idle_from(start);
     }
 
     // From the call of load_srt to the window's first paint after it, which shows the new document's first entry.
@@ -399,183 +518,193 @@ int target_of(int count)
     return count / 2;
 }
 
+// A 10 MB unbroken word pasted (the clipboard holds it), then three keys typed: the paste and each key timed to
+// idle, and the longest of them, which is the longest any input waited.
+QJsonObject paste_and_type(QTextEdit *editor)
+{
+    Stats paste, keys, most;
+    double longest = -1;
+    const double start = now_ms();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    longest = until_idle_from(start);
+    paste.add(longest);
+    for (int i = 0; i < 3 && !paste.hit() && !keys.hit(); ++i) {
+        const double key = timed_key(editor, Qt::Key_X);
+        keys.add(key);
+        longest = key < 0 ? -1 : std::max(longest, key);
+    }
+    most.add(longest);
+    return QJsonObject{{"paste", paste.json()}, {"keys", keys.json()}, {"longest", most.json()}};
+}
+
+void set_long_word_on_clipboard()
+{
+    QGuiApplication::clipboard()->setText(QString(10'000'000, u'w'));
+}
+
+// The floors with Qt's own layout, each kind in a process of its own that prints its rows as Results lines. At
+// 100,000 entries one of Qt's lazy layout steps can hold the event loop for minutes in one call, which no bound
+// inside the process can cut short; the parent reads the rows as they come and stops the child at its bound.
+int floor_child(const QStringList &arguments, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setCursorFlashTime(0);
+    const QString kind = arguments.value(0);
+    const QString path = arguments.value(1);
+    const int count = arguments.value(2).toInt();
+    const ViewShape shape = ViewShape::from(arguments.mid(3));
+    const Results out;
+    if (kind == QLatin1String("switch")) {
+        // Hidden while it takes the text, then shown, as the raw view is when its tab is chosen; its layout is
+        // Qt's lazy one, in steps of the event loop.
+        // The first screens first, each editor dropped once it has painted, so that they are measured even where
+        // the layout to idle does not finish.
+        const QString text = srt::read_srt_file(path).text;
+        Stats first_screen, to_idle, longest_wait;
+        for (int i = 0; i < switches(count) && !first_screen.hit(); ++i) {
+            auto bare = bare_editor(shape, text);
+            PaintWatch painted(bare->viewport());
+            const double start = now_ms();
+            bare->show();
+            wait_for_paint(painted);
+            first_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
+        }
+        out("raw_switch_first_screen_floor", first_screen.json());
+        for (int i = 0; i < switches(count) && !to_idle.hit(); ++i) {
+            auto bare = bare_editor(shape, text);
+            const double start = now_ms();
+            bare->show();
+            double longest = 0;
+            const double idle = run_until_idle(action_bound_ms, &longest);
+            to_idle.add(idle < 0 ? -1 : idle - start);
+            longest_wait.add(idle < 0 ? -1 : longest);
+        }
+        out("raw_switch_idle_floor", to_idle.json());
+        out("raw_switch_longest_wait_floor", longest_wait.json());
+    } else if (kind == QLatin1String("ctrl_end")) {
+        // Ctrl+End as soon as the first screen has painted.
+        const QString text = srt::read_srt_file(path).text;
+        Stats end;
+        for (int i = 0; i < switches(count) && !end.hit(); ++i) {
+            auto bare = bare_editor(shape, text);
+            PaintWatch painted(bare->viewport());
+            bare->show();
+            wait_for_paint(painted);
+            end.add(painted.painted_at < 0 ? -1 : timed_key(bare.get(), Qt::Key_End, Qt::ControlModifier));
+        }
+        out("raw_switch_ctrl_end_floor", end.json());
+    } else if (kind == QLatin1String("edits")) {
+        // One window for every row, its layout completed once up front.
+        auto bare = bare_editor(shape, srt::read_srt_file(path).text);
+        Stats layout;
+        const double start = now_ms();
+        bare->show();
+        bare->document()->documentLayout()->documentSize();
+        layout.add(until_idle_from(start));
+        out("raw_floor_layout", layout.json());
+        if (layout.hit())
+            return 0;
+        bare->activateWindow();
+        bare->setFocus();
+        for (const auto &[where, entry] :
+             {std::pair{QStringLiteral("mid"), target_of(count)}, std::pair{QStringLiteral("first"), 0}}) {
+            progress("%d entries: raw edits floor, %s", count, qPrintable(where));
+            cursor_to_entry_text_end(bare.get(), entry);
+            EditRound floor;
+            floor.run(bare.get(), floor_repetitions(count));
+            floor.store(out, QStringLiteral("raw_") + where, QStringLiteral("_floor"));
+        }
+        progress("%d entries: mouse floor", count);
+        cursor_to_entry_text_end(bare.get(), target_of(count));
+        MouseRound mouse;
+        mouse.run(bare.get(), floor_repetitions(count));
+        mouse.store(out, QStringLiteral("raw"), QStringLiteral("_floor"));
+    } else if (kind == QLatin1String("long_entry") || kind == QLatin1String("long_raw")) {
+        // The same paste into a bare QTextEdit of the view's shape holding the same text: the current entry's, or
+        // the whole document at the middle entry.
+        const bool raw = kind == QLatin1String("long_raw");
+        const QString text = raw ? srt::read_srt_file(path).text
+                                 : bench::entries_found_at_zero(count, target_of(count)).at(target_of(count)).text;
+        auto bare = bare_editor(shape, text);
+        show_and_settle(*bare);
+        bare->setFocus();
+        if (raw)
+            cursor_to_entry_text_end(bare.get(), target_of(count));
+        else
+            bare->moveCursor(QTextCursor::End);
+        set_long_word_on_clipboard();
+        out(raw ? QStringLiteral("raw_floor") : QStringLiteral("entry_floor"), paste_and_type(bare.get()));
+        QGuiApplication::clipboard()->clear();
+    }
+    return 0;
+}
+
+// Kills a child when the benchmark that started it ends, however it ends.
+void die_with_parent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// Runs a floor child for the shape of view and passes on its rows; when no row has come for bound_ms, stops it
+// and reports each of the expected rows it had not given as stopped at that bound.
+void run_floor(const Results &out, const QString &kind, const QString &path, int count, const ViewShape &shape,
+               const QStringList &rows, double bound_ms = action_bound_ms + 15'000)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setChildProcessModifier(die_with_parent);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--floor"), kind, path, QString::number(count)} + shape.arguments());
+    QSet<QString> given;
+    QByteArray pending;
+    double last_row = now_ms();
+    const auto pass_on = [&] {
+        pending += child.readAllStandardOutput();
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(pending.left(end)).object();
+            pending.remove(0, end + 1);
+            const QString name = line["at"].toArray().last().toString();
+            if (name.isEmpty())
+                continue;
+            out(name, line["value"]);
+            given.insert(name);
+            last_row = now_ms();
+        }
+    };
+    for (;;) {
+        child.waitForReadyRead(250);
+        pass_on();
+        if (child.state() == QProcess::NotRunning)
+            break;
+        if (now_ms() - last_row > bound_ms) {
+            progress("floor %s stopped at its bound of %.0f s", qPrintable(kind), bound_ms / 1000);
+            child.kill();
+            child.waitForFinished(10'000);
+            break;
+        }
+    }
+    pass_on();
+    for (const QString &row : rows) {
+        if (!given.contains(row))
+            out(row, stopped_at(bound_ms));
+    }
+}
+
 // Ctrl+End in the raw view as soon as the Raw SRT tab has painted its first screen, in a fresh window that has just
 // opened the file: to idle.
 Stats ctrl_end_after_switch(const QString &path, int count)
 {
     Stats stats;
-    const int switches = count >= 100'000 ? 1 : 3;
-    for (int i = 0; i < switches; ++i) {
+    for (int i = 0; i < switches(count) && !stats.hit(); ++i) {
         Window fresh;
         fresh.load(path);
         PaintWatch painted(fresh.raw->viewport());
         fresh.click_tab(1);
         wait_for_paint(painted);
         fresh.raw->setFocus();
-        stats.add(timed_key(fresh.raw, Qt::Key_End, Qt::ControlModifier));
+        stats.add(painted.painted_at < 0 ? -1 : timed_key(fresh.raw, Qt::Key_End, Qt::ControlModifier));
     }
     return stats;
-}
-
-QJsonObject measure_document(int count, const QString &dir)
-{
-    QJsonObject result;
-    const int runs = repetitions(count);
-    const int target = target_of(count);
-    const QString path = dir + QStringLiteral("/entries-%1.srt").arg(count);
-    const QString ordinary = dir + QStringLiteral("/ordinary-%1.srt").arg(count);
-    // The backups exist from the start, as for any file opened before, so that no load copies the file.
-    const QString document = SRTParser::to_string(bench::entries_found_at_zero(count, target));
-    if (!srt::write_srt_file(path, document, u"\n").ok || !write_bytes(ordinary, ordinary_file_bytes(document)) ||
-        !write_bytes(srt::backup_path_for(path), {}) || !write_bytes(srt::backup_path_for(ordinary), {})) {
-        std::fprintf(stderr, "cannot write the documents\n");
-        std::exit(1);
-    }
-
-    Window w;
-    {
-        Stats open;
-        for (int i = 0; i < std::max(3, runs / 3); ++i)
-            open.add(w.load(path));
-        result["open"] = open.json();
-        Stats first_screen;
-        for (int i = 0; i < std::max(3, runs / 3); ++i)
-            first_screen.add(w.load_to_first_screen(path));
-        result["open_first_screen"] = first_screen.json();
-    }
-    {
-        // Floor of a load: the same text set into a bare QTextEdit that is not shown, as the raw view is not.
-        const QString text = srt::read_srt_file(path).text;
-        Stats floor;
-        for (int i = 0; i < std::max(3, runs / 3); ++i) {
-            QTextEdit bare;
-            const double start = now_ms();
-            bare.setPlainText(srt::read_srt_file(path).text);
-            floor.add(run_until_idle() - start);
-        }
-        result["open_floor"] = floor.json();
-    }
-
-    // First keystroke in the entry editor after opening an ordinary file, then the later ones.
-    {
-        Stats first;
-        for (int i = 0; i < std::max(3, runs / 3); ++i) {
-            w.load(ordinary);
-            w.make_current();
-            w.entry->setFocus();
-            w.entry->moveCursor(QTextCursor::End);
-            run_until_idle();
-            bool typed = false;
-            first.add(keystroke(w.entry, typed));
-            keystroke(w.entry, typed);
-        }
-        result["first_keystroke_ordinary"] = first.json();
-        result["later_keystroke_ordinary"] = keystrokes(w.entry, runs).json();
-        result["raw_in_step_ordinary"] = w.raw_in_step();
-    }
-
-    w.load(path);
-    w.make_current();
-    w.entry->setFocus();
-    w.entry->moveCursor(QTextCursor::End);
-    result["entry_keystroke"] = keystrokes(w.entry, runs).json();
-    result["raw_in_step"] = w.raw_in_step();
-    {
-        auto bare = bare_editor_like(w.entry, w.entry->toPlainText());
-        show_and_settle(*bare);
-        bare->moveCursor(QTextCursor::End);
-        result["entry_keystroke_floor"] = keystrokes(bare.get(), runs).json();
-    }
-
-    // Switch to the Raw SRT tab: to its first screen and to idle, each time in a fresh window that has just opened
-    // the file, so that the raw view is shown for the first time.
-    {
-        Stats first_screen, to_idle, longest_wait;
-        const int switches = count >= 100'000 ? 1 : 3;
-        for (int i = 0; i < switches; ++i) {
-            Window fresh;
-            fresh.load(path);
-            PaintWatch painted(fresh.raw->viewport());
-            const double start = now_ms();
-            fresh.click_tab(1);
-            double longest = 0;
-            const double idle = run_until_idle(count >= 100'000 ? 60'000 : 120'000, &longest);
-            first_screen.add(painted.painted_at - start);
-            to_idle.add(idle < 0 ? -1 : idle - start);
-            longest_wait.add(longest);
-            if (idle < 0)
-                result["raw_switch_timed_out_ms"] = 60'000;
-        }
-        result["raw_switch_first_screen"] = first_screen.json();
-        result["raw_switch_ctrl_end"] = ctrl_end_after_switch(path, count).json();
-        result["raw_switch_idle"] = to_idle.json();
-        result["raw_switch_longest_wait"] = longest_wait.json();
-    }
-    w.load(path);
-    w.click_tab(1);
-    run_until_idle();
-    {
-        // Floor: a bare QTextEdit, hidden while it takes the text, then shown.
-        Stats first_screen, to_idle, longest_wait;
-        auto bare = bare_editor_like(w.raw, srt::read_srt_file(path).text);
-        PaintWatch painted(bare->viewport());
-        const double start = now_ms();
-        bare->show();
-        double longest = 0;
-        const double idle = run_until_idle(60'000, &longest);
-        first_screen.add(painted.painted_at - start);
-        to_idle.add(idle < 0 ? -1 : idle - start);
-        longest_wait.add(longest);
-        result["raw_switch_first_screen_floor"] = first_screen.json();
-        {
-            // Ctrl+End in a bare QTextEdit that has just painted its first screen.
-            Stats end;
-            auto fresh = bare_editor_like(w.raw, srt::read_srt_file(path).text);
-            PaintWatch fresh_painted(fresh->viewport());
-            fresh->show();
-            wait_for_paint(fresh_painted);
-            end.add(timed_key(fresh.get(), Qt::Key_End, Qt::ControlModifier));
-            result["raw_switch_ctrl_end_floor"] = end.json();
-        }
-        result["raw_switch_idle_floor"] = to_idle.json();
-        result["raw_switch_longest_wait_floor"] = longest_wait.json();
-    }
-
-    // Edits in the visible raw view, its layout settled first, in the middle entry and in the first; beside the same
-    // edits in a bare QTextEdit, whose layout Qt's own.
-    w.raw->document()->documentLayout()->documentSize();
-    run_until_idle();
-    w.raw->setFocus();
-    auto bare = bare_editor_like(w.raw, w.raw->toPlainText());
-    bare->document()->documentLayout()->documentSize();
-    show_and_settle(*bare);
-    for (const auto &[where, entry] :
-         {std::pair{QStringLiteral("mid"), target}, std::pair{QStringLiteral("first"), 0}}) {
-        w.raw->activateWindow();
-        w.raw->setFocus();
-        cursor_to_entry_text_end(w.raw, entry);
-        EditRound ours;
-        ours.run(w.raw, runs);
-        ours.store(result, QStringLiteral("raw_") + where);
-        bare->activateWindow();
-        bare->setFocus();
-        cursor_to_entry_text_end(bare.get(), entry);
-        EditRound floor;
-        floor.run(bare.get(), runs);
-        floor.store(result, QStringLiteral("raw_") + where, QStringLiteral("_floor"));
-    }
-    bare.reset();
-    result["raw_in_step_after_edits"] = w.raw->toPlainText() == srt::read_srt_file(path).text;
-    w.window.activateWindow();
-
-    // Entry-editor keystroke while the Raw SRT tab was shown before: the raw view is laid out and hidden.
-    w.click_tab(0);
-    run_until_idle();
-    w.entry->setFocus();
-    w.entry->moveCursor(QTextCursor::End);
-    result["entry_keystroke_after_raw"] = keystrokes(w.entry, runs).json();
-    result["raw_in_step_after_raw"] = w.raw_in_step();
-    return result;
 }
 
 // The peak resident memory of this process image. Unlike getrusage's, it starts again at exec, where getrusage
@@ -593,7 +722,8 @@ long resident_peak_kib()
 }
 
 // Peak memory, in a process of its own: the window that opened the file and showed its raw view until idle, or a
-// bare QTextEdit of the raw view's size that took the file's text and was shown. Prints the peak in KiB.
+// bare QTextEdit of the raw view's size that took the file's text, was shown and laid all of it out, as the raw
+// view does. Prints the peak in KiB.
 int memory_child(const QString &what, const QString &path, int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -604,68 +734,208 @@ int memory_child(const QString &what, const QString &path, int argc, char **argv
         w.click_tab(1);
         run_until_idle();
     } else {
+        // Qt's lazy steps would not finish at 100,000 entries: the layout is completed in one go.
         QTextEdit bare;
         bare.setFont(styles::raw_view_font());
         bare.setWordWrapMode(QTextOption::WordWrap);
         bare.resize(1176, 700);
         bare.setPlainText(srt::read_srt_file(path).text);
-        show_and_settle(bare);
+        bare.show();
+        bare.document()->documentLayout()->documentSize();
+        run_until_idle();
     }
     std::printf("%ld\n", resident_peak_kib());
     return 0;
 }
 
-double peak_memory_mib(const QString &self, const QString &what, const QString &path)
+// The peak in MiB, or a row stopped at its bound when the child did not end within it.
+QJsonValue peak_memory_mib(const QString &what, const QString &path)
 {
+    constexpr double bound = 3 * action_bound_ms;
     QProcess child;
-    child.start(self, {QStringLiteral("--memory"), what, path});
-    if (!child.waitForFinished(int(action_bound_ms * 3)))
-        return -1;
+    child.setChildProcessModifier(die_with_parent);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), what, path});
+    if (!child.waitForFinished(int(bound))) {
+        child.kill();
+        child.waitForFinished(10'000);
+        return stopped_at(bound);
+    }
     return child.readAllStandardOutput().trimmed().toDouble() / 1024;
 }
 
-// A 10 MB unbroken word pasted into the entry editor and into the raw view at the middle entry, then three keys
-// typed: the paste and each key timed to idle, and the longest of them, which is the longest any input waited.
-// Beside the same in a bare QTextEdit of each view's size holding the same text.
-QJsonObject measure_long_line(const QString &path, int count)
+void measure_document(int count, const QString &dir, const Results &out)
 {
-    QJsonObject result;
-    QGuiApplication::clipboard()->setText(QString(10'000'000, u'w'));
-    const auto paste_and_type = [](QTextEdit *editor) {
-        Stats paste, keys;
-        double longest = 0;
-        const double start = now_ms();
-        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-        const double idle = run_until_idle();
-        paste.add(idle < 0 ? -1 : idle - start);
-        longest = idle < 0 ? -1 : idle - start;
-        for (int i = 0; i < 3; ++i) {
-            const double key = timed_key(editor, Qt::Key_X);
-            keys.add(key);
-            longest = longest < 0 || key < 0 ? -1 : std::max(longest, key);
-        }
-        Stats most;
-        most.add(longest);
-        return QJsonObject{{"paste", paste.json()}, {"keys", keys.json()}, {"longest", most.json()}};
-    };
+    const int runs = repetitions(count);
+    const int target = target_of(count);
+    const QString path = dir + QStringLiteral("/entries-%1.srt").arg(count);
+    const QString ordinary = dir + QStringLiteral("/ordinary-%1.srt").arg(count);
+    // The backups exist from the start, as for any file opened before, so that no load copies the file.
+    const QString document = SRTParser::to_string(bench::entries_found_at_zero(count, target));
+    if (!srt::write_srt_file(path, document, u"\n").ok || !write_bytes(ordinary, ordinary_file_bytes(document)) ||
+        !write_bytes(srt::backup_path_for(path), {}) || !write_bytes(srt::backup_path_for(ordinary), {})) {
+        std::fprintf(stderr, "cannot write the documents\n");
+        std::exit(1);
+    }
 
+    progress("%d entries: open", count);
+    Window w;
+    {
+        Stats open;
+        for (int i = 0; i < std::max(3, runs / 3) && !open.hit(); ++i)
+            open.add(w.load(path));
+        out("open", open.json());
+        Stats first_screen;
+        for (int i = 0; i < std::max(3, runs / 3) && !first_screen.hit(); ++i)
+            first_screen.add(w.load_to_first_screen(path));
+        out("open_first_screen", first_screen.json());
+    }
+    {
+        // Floor of a load: the same text set into a bare QTextEdit that is not shown, as the raw view is not.
+        Stats floor;
+        for (int i = 0; i < std::max(3, runs / 3) && !floor.hit(); ++i) {
+            QTextEdit bare;
+            const double start = now_ms();
+            bare.setPlainText(srt::read_srt_file(path).text);
+            floor.add(until_idle_from(start));
+        }
+        out("open_floor", floor.json());
+    }
+
+    progress("%d entries: first keystroke", count);
+    // First keystroke in the entry editor after opening an ordinary file, then the later ones.
+    {
+        Stats first;
+        for (int i = 0; i < std::max(3, runs / 3) && !first.hit(); ++i) {
+            w.load(ordinary);
+            w.make_current();
+            w.entry->setFocus();
+            w.entry->moveCursor(QTextCursor::End);
+            run_until_idle();
+            bool typed = false;
+            first.add(keystroke(w.entry, typed));
+            keystroke(w.entry, typed);
+        }
+        out("first_keystroke_ordinary", first.json());
+        out("later_keystroke_ordinary", keystrokes(w.entry, runs).json());
+        out("raw_in_step_ordinary", w.raw_in_step());
+    }
+
+    progress("%d entries: entry keystrokes", count);
+    w.load(path);
+    w.make_current();
+    w.entry->setFocus();
+    w.entry->moveCursor(QTextCursor::End);
+    out("entry_keystroke", keystrokes(w.entry, runs).json());
+    out("raw_in_step", w.raw_in_step());
+    {
+        auto bare = bare_editor(ViewShape::of(w.entry), w.entry->toPlainText());
+        show_and_settle(*bare);
+        bare->moveCursor(QTextCursor::End);
+        out("entry_keystroke_floor", keystrokes(bare.get(), runs).json());
+    }
+
+    progress("%d entries: raw switch", count);
+    // Switch to the Raw SRT tab: to its first screen and to idle, each time in a fresh window that has just opened
+    // the file, so that the raw view is shown for the first time.
+    {
+        Stats first_screen, to_idle, longest_wait;
+        for (int i = 0; i < switches(count) && !to_idle.hit(); ++i) {
+            Window fresh;
+            fresh.load(path);
+            PaintWatch painted(fresh.raw->viewport());
+            const double start = now_ms();
+            fresh.click_tab(1);
+            double longest = 0;
+            const double idle = run_until_idle(action_bound_ms, &longest);
+            first_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
+            to_idle.add(idle < 0 ? -1 : idle - start);
+            longest_wait.add(idle < 0 ? -1 : longest);
+        }
+        out("raw_switch_first_screen", first_screen.json());
+        out("raw_switch_idle", to_idle.json());
+        out("raw_switch_longest_wait", longest_wait.json());
+        out("raw_switch_ctrl_end", ctrl_end_after_switch(path, count).json());
+    }
+    w.load(path);
+    w.click_tab(1);
+    run_until_idle();
+    const ViewShape raw_shape = ViewShape::of(w.raw);
+    progress("%d entries: raw switch floor", count);
+    run_floor(out, QStringLiteral("switch"), path, count, raw_shape,
+              {QStringLiteral("raw_switch_first_screen_floor"), QStringLiteral("raw_switch_idle_floor"),
+               QStringLiteral("raw_switch_longest_wait_floor")});
+    run_floor(out, QStringLiteral("ctrl_end"), path, count, raw_shape, {QStringLiteral("raw_switch_ctrl_end_floor")});
+
+    progress("%d entries: raw edits", count);
+    // Edits in the visible raw view, its layout settled first, in the middle entry and in the first; then the
+    // mouse over it, at the middle entry.
+    w.raw->document()->documentLayout()->documentSize();
+    run_until_idle();
+    w.window.activateWindow();
+    w.raw->setFocus();
+    for (const auto &[where, entry] :
+         {std::pair{QStringLiteral("mid"), target}, std::pair{QStringLiteral("first"), 0}}) {
+        cursor_to_entry_text_end(w.raw, entry);
+        EditRound ours;
+        ours.run(w.raw, runs);
+        ours.store(out, QStringLiteral("raw_") + where);
+    }
+    out("raw_in_step_after_edits", w.raw->toPlainText() == srt::read_srt_file(path).text);
+    cursor_to_entry_text_end(w.raw, target);
+    MouseRound mouse;
+    mouse.run(w.raw, runs);
+    mouse.store(out, QStringLiteral("raw"));
+
+    // The same edits and mouse in a bare QTextEdit, whose layout is Qt's own.
+    QStringList floor_rows = {QStringLiteral("raw_floor_layout"), QStringLiteral("raw_mouse_move_floor"),
+                              QStringLiteral("raw_click_floor")};
+    for (const QString &where : {QStringLiteral("mid"), QStringLiteral("first")}) {
+        for (const QString &key : {QStringLiteral("character"), QStringLiteral("backspace"), QStringLiteral("return"),
+                                   QStringLiteral("undo")})
+            floor_rows.append(QStringLiteral("raw_%1_%2_floor").arg(where, key));
+    }
+    run_floor(out, QStringLiteral("edits"), path, count, raw_shape, floor_rows);
+
+    progress("%d entries: entry after raw", count);
+    // Entry-editor keystroke while the Raw SRT tab was shown before: the raw view is laid out and hidden.
+    w.window.activateWindow();
+    w.click_tab(0);
+    run_until_idle();
+    w.make_current();
+    w.entry->setFocus();
+    w.entry->moveCursor(QTextCursor::End);
+    out("entry_keystroke_after_raw", keystrokes(w.entry, runs).json());
+    out("raw_in_step_after_raw", w.raw_in_step());
+
+    progress("%d entries: peak memory", count);
+    out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
+    out("peak_memory_floor_mib", peak_memory_mib(QStringLiteral("bare"), path));
+}
+
+// A 10 MB unbroken word pasted into the entry editor and into the raw view at the middle entry, then three keys
+// typed, each to idle; beside the same in a bare QTextEdit of each view's shape holding the same text.
+void measure_long_line(int count, const QString &dir, const Results &out)
+{
+    const QString path = dir + QStringLiteral("/entries-%1.srt").arg(count);
+    if (!srt::write_srt_file(path, SRTParser::to_string(bench::entries_found_at_zero(count, target_of(count))), u"\n")
+             .ok ||
+        !write_bytes(srt::backup_path_for(path), {})) {
+        std::fprintf(stderr, "cannot write the document\n");
+        std::exit(1);
+    }
+    out("entries", count);
+    ViewShape entry_shape, raw_shape;
     {
         Window w;
         w.load(path);
         w.make_current();
         w.entry->setFocus();
         w.entry->moveCursor(QTextCursor::End);
-        result["entry"] = paste_and_type(w.entry);
-        result["entry_taken"] = w.entry->toPlainText().size() > 1'000'000;
-    }
-    {
-        Window w;
-        auto bare =
-            bare_editor_like(w.entry, bench::entries_found_at_zero(count, target_of(count)).at(target_of(count)).text);
-        show_and_settle(*bare);
-        bare->setFocus();
-        bare->moveCursor(QTextCursor::End);
-        result["entry_floor"] = paste_and_type(bare.get());
+        set_long_word_on_clipboard();
+        progress("long line: entry editor");
+        out("entry", paste_and_type(w.entry));
+        out("entry_taken", w.entry->toPlainText().size() > 1'000'000);
+        entry_shape = ViewShape::of(w.entry);
     }
     {
         Window w;
@@ -675,18 +945,17 @@ QJsonObject measure_long_line(const QString &path, int count)
         run_until_idle();
         w.raw->setFocus();
         cursor_to_entry_text_end(w.raw, target_of(count));
-        result["raw"] = paste_and_type(w.raw);
-    }
-    {
-        Window w;
-        auto bare = bare_editor_like(w.raw, srt::read_srt_file(path).text);
-        show_and_settle(*bare);
-        bare->setFocus();
-        cursor_to_entry_text_end(bare.get(), target_of(count));
-        result["raw_floor"] = paste_and_type(bare.get());
+        set_long_word_on_clipboard();
+        progress("long line: raw view");
+        out("raw", paste_and_type(w.raw));
+        raw_shape = ViewShape::of(w.raw);
     }
     QGuiApplication::clipboard()->clear();
-    return result;
+    progress("long line: floors");
+    run_floor(out, QStringLiteral("long_entry"), path, count, entry_shape, {QStringLiteral("entry_floor")},
+              3 * action_bound_ms);
+    run_floor(out, QStringLiteral("long_raw"), path, count, raw_shape, {QStringLiteral("raw_floor")},
+              3 * action_bound_ms);
 }
 
 // The entries of a document of count entries that still fits the reader's limit at 1,000,000: each keeps its
@@ -701,21 +970,20 @@ QList<SubtitleEntry> compact_entries(int count)
 
 // Opening a document far larger than the others, to its first screen, beside setPlainText of its text into a
 // bare hidden QTextEdit; once each, they take seconds.
-QJsonObject measure_open_large(int count, const QString &dir, const QString &self)
+void measure_open_large(int count, const QString &dir, const Results &out)
 {
-    QJsonObject result;
     const QString path = dir + QStringLiteral("/compact-%1.srt").arg(count);
     if (!srt::write_srt_file(path, SRTParser::to_string(compact_entries(count)), u"\n").ok ||
         !write_bytes(srt::backup_path_for(path), {})) {
         std::fprintf(stderr, "cannot write the document\n");
         std::exit(1);
     }
-    result["file_bytes"] = double(QFileInfo(path).size());
+    out("file_bytes", double(QFileInfo(path).size()));
     {
         Window w;
         Stats first_screen;
         first_screen.add(w.load_to_first_screen(path));
-        result["open_first_screen"] = first_screen.json();
+        out("open_first_screen", first_screen.json());
     }
     {
         Stats floor;
@@ -723,12 +991,10 @@ QJsonObject measure_open_large(int count, const QString &dir, const QString &sel
         const QString text = srt::read_srt_file(path).text;
         const double start = now_ms();
         bare.setPlainText(text);
-        const double idle = run_until_idle();
-        floor.add(idle < 0 ? -1 : idle - start);
-        result["open_floor"] = floor.json();
+        floor.add(until_idle_from(start));
+        out("open_floor", floor.json());
     }
-    result["peak_memory_mib"] = peak_memory_mib(self, QStringLiteral("window"), path);
-    return result;
+    out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
 }
 
 // Start-up, in a process of its own: from the parent's spawn to the window's first frame and to idle.
@@ -784,7 +1050,7 @@ int start_child(const QString &what, int argc, char **argv)
     return 0;
 }
 
-QJsonObject measure_start(const QString &self)
+void measure_start(const Results &out)
 {
     const QStringList kinds = {QStringLiteral("lyrandel"), QStringLiteral("bare"), QStringLiteral("media"),
                                QStringLiteral("bare+media")};
@@ -792,11 +1058,15 @@ QJsonObject measure_start(const QString &self)
     for (int round = 0; round < 11; ++round) {
         for (const QString &kind : kinds) {
             QProcess child;
+            child.setChildProcessModifier(die_with_parent);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("LYRANDEL_BENCH_SPAWNED_MS"), QString::number(now_ms(), 'f', 3));
             child.setProcessEnvironment(env);
-            child.start(self, {QStringLiteral("--start"), kind});
-            child.waitForFinished(60'000);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start"), kind});
+            if (!child.waitForFinished(60'000)) {
+                child.kill();
+                child.waitForFinished(10'000);
+            }
             const QJsonObject phases = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
             // The first round warms the disk cache and the font cache for all others.
             if (round == 0)
@@ -805,13 +1075,19 @@ QJsonObject measure_start(const QString &self)
                 stats[kind][it.key()].add(it.value().toDouble());
         }
     }
-    QJsonObject result;
     for (const auto &[kind, phases] : stats) {
         QJsonObject o;
         for (const auto &[phase, s] : phases)
             o[phase] = s.json();
-        result[kind] = o;
+        out(kind, o);
     }
+}
+
+QList<int> counts(const char *list)
+{
+    QList<int> result;
+    for (const QString &s : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts))
+        result.append(s.toInt());
     return result;
 }
 
@@ -823,6 +1099,12 @@ int main(int argc, char **argv)
         return start_child(QString::fromLocal8Bit(argv[2]), argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
         return memory_child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--floor") == 0) {
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        return floor_child(arguments, argc, argv);
+    }
 
     QApplication app(argc, argv);
     // A blinking cursor repaints twice a second, which would land inside timed actions at random.
@@ -831,53 +1113,49 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "run on an X server (QT_QPA_PLATFORM=xcb): bench/run starts one\n");
         return 2;
     }
-    QList<int> sizes(bench::document_sizes.begin(), bench::document_sizes.end());
-    bool with_start = true;
-    bool with_long_line = true;
-    QList<int> large_sizes = {1'000'000};
+    // Each option names stages to run; without any, all of them. bench/run runs each stage in a process of its
+    // own, under a bound of its own.
+    QList<int> sizes, long_line, large;
+    bool start = false;
+    bool chosen = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
-            sizes.clear();
-            for (const QString &s : QString::fromLocal8Bit(argv[++i]).split(u','))
-                sizes.append(s.toInt());
-        } else if (std::strcmp(argv[i], "--no-start") == 0) {
-            with_start = false;
-        } else if (std::strcmp(argv[i], "--no-long-line") == 0) {
-            with_long_line = false;
-        } else if (std::strcmp(argv[i], "--large") == 0 && i + 1 < argc) {
-            large_sizes.clear();
-            for (const QString &s : QString::fromLocal8Bit(argv[++i]).split(u',', Qt::SkipEmptyParts))
-                large_sizes.append(s.toInt());
-        }
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--sizes") == 0 && has_value)
+            sizes = counts(argv[++i]);
+        else if (std::strcmp(argv[i], "--long-line") == 0 && has_value)
+            long_line = counts(argv[++i]);
+        else if (std::strcmp(argv[i], "--large") == 0 && has_value)
+            large = counts(argv[++i]);
+        else if (std::strcmp(argv[i], "--start") == 0)
+            start = true;
+        else
+            continue;
+        chosen = true;
+    }
+    if (!chosen) {
+        sizes = QList<int>(bench::document_sizes.begin(), bench::document_sizes.end());
+        long_line = {bench::document_sizes.front()};
+        large = {1'000'000};
+        start = true;
     }
     QTemporaryDir dir;
-    QJsonObject out;
-    QJsonObject documents;
+    const Results out;
     for (int count : sizes) {
-        std::fprintf(stderr, "end to end: %d entries\n", count);
-        QJsonObject document = measure_document(count, dir.path());
-        const QString path = dir.filePath(QStringLiteral("entries-%1.srt").arg(count));
-        document["peak_memory_mib"] = peak_memory_mib(QCoreApplication::applicationFilePath(), "window", path);
-        document["peak_memory_floor_mib"] = peak_memory_mib(QCoreApplication::applicationFilePath(), "bare", path);
-        documents[QString::number(count)] = document;
+        progress("end to end: %d entries", count);
+        measure_document(count, dir.path(), out.under(QStringLiteral("documents")).under(QString::number(count)));
     }
-    out["documents"] = documents;
-    if (with_long_line && !sizes.isEmpty()) {
-        std::fprintf(stderr, "end to end: a 10 MB line pasted\n");
-        out["long_line"] =
-            measure_long_line(dir.filePath(QStringLiteral("entries-%1.srt").arg(sizes.first())), sizes.first());
-        out["long_line_entries"] = sizes.first();
+    for (int count : long_line) {
+        progress("end to end: a 10 MB line pasted, %d entries", count);
+        measure_long_line(count, dir.path(), out.under(QStringLiteral("long_line")));
     }
-    for (int count : large_sizes) {
-        std::fprintf(stderr, "end to end: open %d entries\n", count);
-        QJsonObject large = out["open_large"].toObject();
-        large[QString::number(count)] = measure_open_large(count, dir.path(), QCoreApplication::applicationFilePath());
-        out["open_large"] = large;
+    for (int count : large) {
+        progress("end to end: open %d entries", count);
+        measure_open_large(count, dir.path(), out.under(QStringLiteral("open_large")).under(QString::number(count)));
     }
-    if (with_start) {
-        std::fprintf(stderr, "end to end: start-up\n");
-        out["start"] = measure_start(QCoreApplication::applicationFilePath());
+    if (start) {
+        progress("end to end: start-up");
+        measure_start(out.under(QStringLiteral("start")));
     }
-    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Indented).constData());
+    progress("end to end: done");
     return 0;
 }

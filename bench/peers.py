@@ -55,7 +55,7 @@ FFMPEG_COMMANDS = {
 def ffmpeg_seconds(path, args, out):
     command = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path]
     command += [a.replace("{out}", out) for a in args]
-    return fastest_seconds(lambda: subprocess.run(command, check=True), min_runs=9, max_runs=9)
+    return fastest_seconds(lambda: subprocess.run(command, check=True, timeout=120), min_runs=9, max_runs=9)
 
 
 def ffmpeg_peers(path, one_entry, scratch):

@@ -232,15 +232,28 @@ def print_peers(figures, targets, peers_path):
         print(f"\n`parse` at 10,000 entries is {ratio:.0f} × python3-srt in this run (target ≥ 20 ×: {verdict}).")
 
 
-def long_line_entries(data):
-    return f"{data.get('long_line_entries', 0):,}"
+def load_end_to_end(paths):
+    """The figures of bench_end_to_end: one JSON line per figure, {"at": [keys], "value": value}, put together in
+    one nested dict. bench/run adds a line at ["stopped", stage] for a stage it stopped at its bound."""
+    data = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if not line.startswith("{"):
+                    continue
+                figure = json.loads(line)
+                place = data
+                for key in figure["at"][:-1]:
+                    place = place.setdefault(key, {})
+                place[figure["at"][-1]] = figure["value"]
+    return data
 
 
-def print_end_to_end(path, targets):
+def print_end_to_end(paths, targets):
     """The window end to end on an X server: each action timed until the process is idle again, beside its floor
     from the same run, with the median and the fastest run."""
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
+    data = load_end_to_end(paths)
     documents = data.get("documents", {})
 
     def stats(n, name):
@@ -251,8 +264,10 @@ def print_end_to_end(path, targets):
 
     def bound_note(s):
         """A run that hit its bound is no time: it is reported as such."""
-        if not s or not s.get("bound_hit"):
+        if not isinstance(s, dict) or not s.get("bound_hit"):
             return ""
+        if s.get("stopped"):
+            return f"stopped at its bound of {ms(s['bound_ms'])}"
         return f"{s['bound_hit']} × bound of {ms(s['bound_ms'])} hit"
 
     def median(s):
@@ -262,6 +277,14 @@ def print_end_to_end(path, targets):
             return bound_note(s)
         note = bound_note(s)
         return ms(s["median_ms"]) + (f" ({note})" if note else "")
+
+    def mib_of(value):
+        return value if isinstance(value, (int, float)) and value >= 0 else None
+
+    def mib(value):
+        if mib_of(value) is not None:
+            return f"{value:,.0f} MiB"
+        return bound_note(value) or "–"
 
     rows = []
 
@@ -274,9 +297,16 @@ def print_end_to_end(path, targets):
             if not s:
                 continue
             f = stats(n, floor) if floor else None
-            ratio = (s["median_ms"] / f["median_ms"] if f and f.get("median_ms") and "median_ms" in s
-                     and not s.get("bound_hit") else None)
             hung = bool(s.get("bound_hit")) or "median_ms" not in s
+            ratio, shown_ratio = None, ""
+            if f and not hung:
+                if f.get("median_ms") and not f.get("bound_hit"):
+                    ratio = s["median_ms"] / f["median_ms"]
+                    shown_ratio = f"{ratio:,.2f} ×"
+                elif f.get("bound_hit"):
+                    # The floor took longer than its bound, so the ratio is at most this.
+                    ratio = s["median_ms"] / f["bound_ms"]
+                    shown_ratio = f"< {ratio:.2g} ×"
             parts, met = [], True
             if limits and n in limits:
                 parts.append(f"≤ {limits[n]:,} ms")
@@ -286,8 +316,7 @@ def print_end_to_end(path, targets):
                 met = met and ratio is not None and ratio <= floor_limit[n]
             verdict = targets.check(f"{label} at {n:,}", met, median(s)) if parts else ""
             rows.append([label if first else "", f"{n:,}", median(s), ms(s["min_ms"]) if "min_ms" in s else "–",
-                         median(f) if f else "", f"{ratio:,.2f} ×" if ratio is not None else "",
-                         " and ".join(parts), verdict])
+                         median(f) if f else "", shown_ratio, " and ".join(parts), verdict])
             first = False
 
     four = {n: 4 for n in SIZES}
@@ -303,10 +332,16 @@ def print_end_to_end(path, targets):
                 {100000: 0.05})
     add("switch to the Raw SRT tab, to its first screen", "raw_switch_first_screen",
         "raw_switch_first_screen_floor", {n: 20 for n in SIZES})
-    add("Ctrl+End right after that first screen, to idle", "raw_switch_ctrl_end", "raw_switch_ctrl_end_floor")
+    add("Ctrl+End right after that first screen, to idle", "raw_switch_ctrl_end", "raw_switch_ctrl_end_floor",
+        {n: 2000 for n in SIZES})
     add("switch to the Raw SRT tab, to idle (layout done)", "raw_switch_idle", "raw_switch_idle_floor")
+    add("floor alone: the bare `QTextEdit` shown and laid out in one call (`documentSize`), to idle",
+        "raw_floor_layout")
     add("longest wait of an event during that layout", "raw_switch_longest_wait", "raw_switch_longest_wait_floor",
         {n: 16 for n in SIZES})
+    add("mouse move without a button over the visible raw view", "raw_mouse_move", "raw_mouse_move_floor",
+        {n: 1 for n in SIZES})
+    add("click that places the cursor in the visible raw view", "raw_click", "raw_click_floor", {100000: 16})
     add("open a file (`load_srt`), to its first screen", "open_first_screen", "open_floor", {100000: 500})
     add("open a file (`load_srt`), to idle", "open", "open_floor")
 
@@ -314,8 +349,9 @@ def print_end_to_end(path, targets):
           "call until the process is idle again (no event for 40 ms), repaint and a round trip to the X server "
           "included; every wait has a bound, and a run that hits it is reported as such. The floor, from the same "
           "run, is a bare `QTextEdit` with Qt's own layout, of the same size, font and text, taking the same "
-          "keystroke or being shown; for the first keystroke after opening, a later keystroke; for opening, "
-          "`setPlainText` of the file into a bare hidden `QTextEdit`:\n")
+          "keystroke, mouse event or being shown, in a process of its own on the same X server (the edits and the "
+          "mouse in one such window, laid out in full first); for the first keystroke after opening, a later "
+          "keystroke; for opening, `setPlainText` of the file into a bare hidden `QTextEdit`:\n")
     print(table(["action", "entries", "median", "fastest", "floor (median)", "÷ floor", "target", ""], rows))
 
     memory_rows = []
@@ -327,8 +363,9 @@ def print_end_to_end(path, targets):
         target, verdict = "", ""
         if n == 100000:
             target = "≤ 200 MiB"
-            verdict = targets.check("peak memory at 100,000, raw view shown", 0 <= ours <= 200, f"{ours:,.0f} MiB")
-        memory_rows.append([f"{n:,}", f"{ours:,.0f} MiB", f"{floor:,.0f} MiB" if floor else "", target, verdict])
+            verdict = targets.check("peak memory at 100,000, raw view shown", mib_of(ours) is not None
+                                    and mib_of(ours) <= 200, mib(ours))
+        memory_rows.append([f"{n:,}", mib(ours), mib(floor) if floor is not None else "", target, verdict])
     large = data.get("open_large", {})
     large_rows = []
     for n, d in sorted(large.items(), key=lambda item: int(item[0])):
@@ -338,7 +375,7 @@ def print_end_to_end(path, targets):
                                 f"{ratio:.2f} ×" if ratio is not None else median(s))
         large_rows.append([f"{int(n):,} ({d.get('file_bytes', 0) / 1e6:,.1f} MB)", median(s), median(f),
                            f"{ratio:.2f} ×" if ratio is not None else "", "≤ 1.2 × floor", verdict,
-                           f"{d.get('peak_memory_mib', -1):,.0f} MiB"])
+                           mib(d.get("peak_memory_mib"))])
     if memory_rows:
         print("\nPeak resident memory, each in a process of its own: the window that opened the file and showed its "
               "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text and was "
@@ -361,12 +398,16 @@ def print_end_to_end(path, targets):
             line_rows.append([label, median(ours.get("paste")), median(ours.get("keys")), median(longest),
                               median(floor.get("paste")), median(floor.get("keys")), median(floor.get("longest")),
                               "≤ 2 s", verdict])
-        print(f"\nA 10 MB unbroken word pasted (Ctrl+V) into a window holding {long_line_entries(data)} entries, "
+        print(f"\nA 10 MB unbroken word pasted (Ctrl+V) into a window holding {long_line.get('entries', 0):,} entries, "
               "then three keys typed, each to idle; the longest of them is the longest any input waited. The floor "
               "is the same in a bare `QTextEdit` of that view's size holding the same text. The entry editor "
               f"{'took' if long_line.get('entry_taken') else 'refused'} the paste.\n")
         print(table(["pasted into", "paste", "key (median)", "longest", "floor: paste", "floor: key",
                      "floor: longest", "target", ""], line_rows))
+
+    for stage, stop in data.get("stopped", {}).items():
+        print(f"\nStage {stage} was stopped at its bound of {stop.get('bound_s', 0):,} s; its last step: "
+              f"{stop.get('last', 'none')}. What it had not measured is left out.")
 
     checks = []
     idle_10k, idle_100k = stats(10000, "raw_switch_idle"), stats(100000, "raw_switch_idle")
@@ -417,7 +458,8 @@ def main():
     parser.add_argument("--memory")
     parser.add_argument("--peers")
     parser.add_argument("--source")
-    parser.add_argument("--end-to-end")
+    parser.add_argument("--end-to-end", action="append", default=[],
+                        help="figures of bench_end_to_end (JSON lines); may be given once per stage")
     args = parser.parse_args()
 
     figures = Figures(args.codec, args.window)
