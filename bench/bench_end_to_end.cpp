@@ -261,8 +261,13 @@ private:
 };
 
 // How many times an action is timed: fewer where one takes long.
+// --rounds sets it for every size instead, so that a profiler attached during one step sees that step long enough.
+int rounds_override = 0;
+
 int repetitions(int count)
 {
+    if (rounds_override > 0)
+        return rounds_override;
     return count <= 1'500 ? 31 : count <= 10'000 ? 15 : 5;
 }
 
@@ -881,6 +886,7 @@ void measure_document(int count, const QString &dir, const Results &out)
         ours.store(out, QStringLiteral("raw_") + where);
     }
     out("raw_in_step_after_edits", w.raw->toPlainText() == srt::read_srt_file(path).text);
+    progress("%d entries: raw mouse", count);
     cursor_to_entry_text_end(w.raw, target);
     MouseRound mouse;
     mouse.run(w.raw, runs);
@@ -1120,6 +1126,10 @@ int main(int argc, char **argv)
     bool chosen = false;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rounds") == 0 && has_value) {
+            rounds_override = std::atoi(argv[++i]);
+            continue;
+        }
         if (std::strcmp(argv[i], "--sizes") == 0 && has_value)
             sizes = counts(argv[++i]);
         else if (std::strcmp(argv[i], "--long-line") == 0 && has_value)

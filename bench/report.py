@@ -378,8 +378,8 @@ def print_end_to_end(paths, targets):
                            mib(d.get("peak_memory_mib"))])
     if memory_rows:
         print("\nPeak resident memory, each in a process of its own: the window that opened the file and showed its "
-              "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text and was "
-              "shown:\n")
+              "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text, was "
+              "shown and laid all of it out:\n")
         print(table(["entries", "Lyrandel", "bare `QTextEdit`", "target", ""], memory_rows))
     if large_rows:
         print("\nOpening a far larger document (one short line an entry), once, to the window's first screen, beside "
