@@ -3,6 +3,7 @@
 #include "background_load.h"
 
 #include "on_demand_text_layout.h"
+#include "raw_view_sync.h"
 #include "srt_parser.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ void run(Work &work, bool in_place)
     document->setModified(false);
     // The layout comes only now, so that it estimates the heights once, here rather than on the GUI thread.
     new OnDemandTextLayout(document.get());
+    work.result.sync = new RawViewSync(document.get());
+    work.result.sync->take_read(text);
     document->moveToThread(work.gui_thread);
     work.result.document = std::move(document);
 }

@@ -17,6 +17,7 @@
 class QTextDocument;
 class QTextEdit;
 class QWidget;
+class RawViewSync;
 
 // What a load reads: the file's text, its entries, and a document holding the text for the raw view.
 struct LoadedFile
@@ -26,6 +27,7 @@ struct LoadedFile
     // Belongs to the GUI thread, with its OnDemandTextLayout, which still wants its editor (show_in); null when
     // the read failed.
     std::unique_ptr<QTextDocument> document;
+    RawViewSync *sync = nullptr; // the document's, which has taken the text as read
 };
 
 // A load longer than this shows its progress.
@@ -36,5 +38,6 @@ constexpr int load_progress_after_ms = 500;
 // meanwhile. Input to window waits until the load is over, as a modal dialog would make it wait. A load that runs
 // longer than load_progress_after_ms shows a progress dialog over window, whose Cancel ends it: then nothing is
 // returned. The document takes view's font as its default font and the text option and page size of view's
-// document, and its layout estimates every block's height on the load's thread.
+// document, and its layout estimates every block's height and its synchronisation reads every block on the load's
+// thread.
 std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view);

@@ -33,6 +33,7 @@ class QTextDocument;
 class QTextEdit;
 class QTimer;
 class RawViewSync;
+struct LoadedFile;
 class VideoWidget;
 
 // The one main window: owns the subtitle model, builds every widget and carries every handler.
@@ -110,8 +111,8 @@ private:
     void open_video();
     void open_srt();
     void load_srt(const QString &path);
-    // Puts document, which holds text, into the raw view in place of the one it had, as setPlainText would.
-    void set_raw_document(std::unique_ptr<QTextDocument> document, const QString &text);
+    // Puts the loaded document into the raw view in place of the one it had, as setPlainText would.
+    void set_raw_document(LoadedFile &loaded);
     void save_srt();
     void save_srt_as();
     void save_to_file_path(bool chosen_in_save_as);

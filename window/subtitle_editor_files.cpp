@@ -77,8 +77,7 @@ void SubtitleEditor::load_srt(const QString &path)
 
         // Both handlers are attached again before the catch below, so before any error box.
         const DetachedChangeHandlers detached(*this, {raw_editor, subtitle_editor});
-        set_raw_document(std::move(loaded->document), loaded->read.text);
-        raw_sync->take_read(loaded->read.text);
+        set_raw_document(*loaded);
         update_subtitle_display();
     } catch (const std::exception &e) {
         failure = message_of(e);
@@ -91,8 +90,10 @@ void SubtitleEditor::load_srt(const QString &path)
     setWindowTitle(QStringLiteral("Lyrandel - ") + QFileInfo(path).fileName());
 }
 
-void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, const QString &text)
+void SubtitleEditor::set_raw_document(LoadedFile &loaded)
 {
+    std::unique_ptr<QTextDocument> &document = loaded.document;
+    const QString &text = loaded.read.text;
     QTextDocument *old = raw_editor->document();
     // The old text goes first, as with setPlainText, which also tells a screen reader that it went.
     old->clear();
@@ -104,7 +105,7 @@ void SubtitleEditor::set_raw_document(std::unique_ptr<QTextDocument> document, c
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
     // The synchronisation follows the document it was made for, and goes with it.
-    raw_sync = new RawViewSync(raw_editor->document());
+    raw_sync = loaded.sync;
     if (old_is_ours)
         delete old;
 #if QT_CONFIG(accessibility)

@@ -117,6 +117,8 @@ private slots:
     void small_file_shows_nothing();
     void raw_view_draws_as_set_data();
     void raw_view_draws_as_set();
+    void views_follow_each_other_data();
+    void views_follow_each_other();
 
 private:
     QTemporaryDir dir;
@@ -274,6 +276,45 @@ void TestBackgroundLoad::raw_view_draws_as_set()
     QVERIFY(loaded.second == set.second);
     QVERIFY(loaded.first != loaded.second);
     QCOMPARE(Probe::subtitles(window).size(), entries);
+}
+
+void TestBackgroundLoad::views_follow_each_other_data()
+{
+    raw_view_draws_as_set_data();
+}
+
+// The loaded document's synchronisation, made with it, follows the edits of either view.
+void TestBackgroundLoad::views_follow_each_other()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, shown_before);
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    if (shown_before) {
+        tabs->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(raw_editor(window)));
+    }
+    QVERIFY(open_srt_text(window, dir.path(), "loaded.srt", file_of(entries)));
+
+    tabs->setCurrentIndex(1);
+    QTextEdit *raw = raw_editor(window);
+    QTextCursor cursor = raw->textCursor();
+    cursor.setPosition(int(raw->toPlainText().indexOf(QStringLiteral("vu\n")) + 2));
+    raw->setTextCursor(cursor);
+    QTest::keyClicks(raw, "!");
+    const QString typed = QStringLiteral("Entry 1, déjà vu!\nsecond line of entry 1");
+    QCOMPARE(Probe::subtitles(window).at(0).text, typed);
+    QCOMPARE(Probe::subtitles(window).size(), entries);
+    QCOMPARE(subtitle_editor(window)->toPlainText(), typed);
+
+    tabs->setCurrentIndex(0);
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), "?");
+    QCOMPARE(Probe::subtitles(window).at(0).text, typed + u'?');
+    QCOMPARE(raw->toPlainText(), SRTParser::to_string(Probe::subtitles(window)));
+    QVERIFY(raw->toPlainText().startsWith(QStringLiteral("1\n00:00:02,000 --> 00:00:03,500\n") + typed + u'?'));
 }
 
 QTEST_MAIN(TestBackgroundLoad)
