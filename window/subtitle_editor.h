@@ -28,6 +28,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QStackedWidget;
 class QTabWidget;
 class QTextDocument;
 class QTextEdit;
@@ -62,7 +63,8 @@ private:
     // Names, values and keyboard order for screen readers and keyboard users
     void setup_accessibility();
     static QAccessibleInterface *accessible_interface_for(const QString &key, QObject *object);
-    void announce_current_subtitle(); // once per change of the current entry
+    QStackedWidget *page_stack() const; // the tab widget's pages
+    void announce_current_subtitle();   // once per change of the current entry
     void announce(const QString &message);
     void send_pending_announcement();
     void show_keyboard_focus(QWidget *old_focus, QWidget *new_focus);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
@@ -49,6 +50,15 @@ public:
             return shown_text(static_cast<const QLabel *>(widget()));
         return QAccessibleWidget::text(kind);
     }
+};
+
+// The tab widget's stack of pages. Qt gives it the role of a layered pane, which a reader names each time the focus
+// enters a page ("layered pane", with "0 items" from Orca 48 on); it holds the pages and nothing a user goes to, so it
+// is a plain container, which a reader passes over.
+class PageStackAccessible : public QAccessibleWidget
+{
+public:
+    explicit PageStackAccessible(QStackedWidget *stack) : QAccessibleWidget(stack, QAccessible::Client) {}
 };
 
 // The position slider holds milliseconds; a reader says its value as the clocks show it. Qt 6.8 hands a reader the
@@ -209,11 +219,20 @@ QAccessibleInterface *SubtitleEditor::accessible_interface_for(const QString &, 
         return nullptr;
     if (widget == editor->time_slider)
         return new ClockSliderAccessible(editor->time_slider, &SubtitleEditor::format_time);
+    // The factory is asked also while the window is being built, before the tab widget is there.
+    if (auto *stack = qobject_cast<QStackedWidget *>(widget);
+        stack && editor->tab_widget && stack->parentWidget() == editor->tab_widget)
+        return new PageStackAccessible(stack);
     for (QLabel *label :
          {editor->current_time_label, editor->duration_label, editor->subtitle_display, editor->subtitle_info})
         if (widget == label)
             return new ShownTextLabelAccessible(label);
     return nullptr;
+}
+
+QStackedWidget *SubtitleEditor::page_stack() const
+{
+    return tab_widget->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void SubtitleEditor::setup_accessibility()
@@ -222,9 +241,10 @@ void SubtitleEditor::setup_accessibility()
     // With a reader running, a label reports its first text from its constructor, and Qt keeps the interface it made
     // then; drop such an interface so that the next query comes to the factory.
     for (QWidget *widget : std::initializer_list<QWidget *>{time_slider, current_time_label, duration_label,
-                                                            subtitle_display, subtitle_info}) {
+                                                            subtitle_display, subtitle_info, page_stack()}) {
         QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        if (made && !dynamic_cast<ShownTextLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made))
+        if (made && !dynamic_cast<ShownTextLabelAccessible *>(made) && !dynamic_cast<ClockSliderAccessible *>(made) &&
+            !dynamic_cast<PageStackAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)

@@ -214,6 +214,8 @@ void TestAnnouncements::tree_exported_over_atspi()
           QStringLiteral("label|1 / 3"), button + "Next", QStringLiteral("text|Edit Current Subtitle"),
           QStringLiteral("text|Raw SRT text"), QStringLiteral("page tab|Main"), QStringLiteral("page tab|Raw SRT")})
         QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + lines.join(u'\n')));
+    // The tab widget's stack of pages is no layered pane, which a reader would name on every entry into a page.
+    QCOMPARE(lines.filter(QStringLiteral("layered pane|")), QStringList());
 }
 
 void TestAnnouncements::play_button_renamed_once()
