@@ -162,14 +162,11 @@ class ReaderTest:
 
         # Flat review reads what the window shows. Orca 48 here answers none of the keypad's review keys that Orca 43
         # answers; until its keys are found, the row is checked with Orca 43 only and says so.
-        if self.orca_major() < 45:
-            self.flat_review()
-        else:
-            self.record("flat review", ["not checked with this Orca"])
+        self.flat_review()
 
         # A video opened; then Space on Play.
         self.open_file(1, "clip.mp4", "opens a video")
-        self.expect("opens a video: name typed, Return", r"^Lyrandel - cues\.srt frame")
+        self.expect("opens a video: name typed, Return", r"^Lyrandel - cues\.srt( frame)?\.?$")
         focus = self.focus_play()
         s.key("space")
         self.expect(f"{focus}: Space on Play", r"^(notification )?Pause\b")
@@ -217,6 +214,11 @@ class ReaderTest:
             self.expect(f"opening {i}: name typed, Return", NOTIFIED + r"Opening words, 1 / 4")
             s.key("Tab")
             self.expect(f"opening {i}: Tab", r"button|slider|text|page tab")
+
+        # The tab widget's stack of pages is no layered pane, which a reader would name on every entry into a page.
+        noise = [line for _, spoken in self.transcript for line in spoken if "layered pane" in line]
+        if noise:
+            raise Failure(f"heard the page stack: {noise}")
 
     def orca_major(self):
         version = self.session.run(["orca", "--version"], check=False).stdout
