@@ -166,7 +166,10 @@ class ReaderTest:
 
         # A video opened; then Space on Play.
         self.open_file(1, "clip.mp4", "opens a video")
-        self.expect("opens a video: name typed, Return", r"^Lyrandel - cues\.srt( frame)?\.?$")
+        # The window back, by its name, or, as Orca 48 does when the focus event comes before the window's, by the
+        # control that had the focus before the dialog.
+        self.expect("opens a video: name typed, Return",
+                    r"^Lyrandel - cues\.srt( frame)?\.?$|^Edit Current Subtitle:? text")
         focus = self.focus_play()
         s.key("space")
         self.expect(f"{focus}: Space on Play", r"^(notification )?Pause\b")
