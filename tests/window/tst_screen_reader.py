@@ -7,6 +7,7 @@ Usage: python3 tst_screen_reader.py LYRANDEL_EXECUTABLE
 
 Prints the transcript, action by action, and fails on the first action whose speech is not what it should be.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -160,8 +161,7 @@ class ReaderTest:
         s.type("xy")
         self.quiet_after("types xy in the entry editor", 3, allowed=(r"^x ?$", r"^y ?$", r"^end ?$", r"^blank$", r"^Opening words"))
 
-        # Flat review reads what the window shows. Orca 48 here answers none of the keypad's review keys that Orca 43
-        # answers; until its keys are found, the row is checked with Orca 43 only and says so.
+        # Flat review reads what the window shows.
         self.flat_review()
 
         # A video opened; then Space on Play.
@@ -223,11 +223,6 @@ class ReaderTest:
         if noise:
             raise Failure(f"heard the page stack: {noise}")
 
-    def orca_major(self):
-        version = self.session.run(["orca", "--version"], check=False).stdout
-        found = re.search(r"Orca version (\d+)", version)
-        return int(found.group(1)) if found else 0
-
     def reaction(self):
         """What the reader says on a key, past the key's own echo: waits for it, then for a pause in the speech."""
         spoken = self.session.wait_spoken(NOT_KEY_ECHO, 20)
@@ -247,10 +242,33 @@ class ReaderTest:
                 return "on Play"
         raise Failure("Tab never reached the Play button")
 
+    def num_lock_on(self):
+        """The keyboard's Num Lock indicator, as the X server holds it."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        display = x11.XOpenDisplay(self.session.env["DISPLAY"].encode())
+        if not display:
+            raise Failure("the X server refused a connection")
+        try:
+            name = x11.XInternAtom(ctypes.c_void_p(display), b"Num Lock", 0)
+            state = ctypes.c_int(0)
+            if not x11.XkbGetNamedIndicator(ctypes.c_void_p(display), ctypes.c_ulong(name), None, ctypes.byref(state),
+                                            None, None):
+                raise Failure("the keyboard has no Num Lock indicator")
+            return bool(state.value)
+        finally:
+            x11.XCloseDisplay(ctypes.c_void_p(display))
+
     def flat_review(self):
         # Orca's flat review (desktop layout, keypad without Num Lock): KP_Up reads the line with the focus, KP_Home
-        # the line above it; up to the menu bar at the top, where a further KP_Home says nothing.
+        # the line above it; up to the menu bar at the top, where a further KP_Home says nothing. With Num Lock on the
+        # keypad types digits, and Orca 48, which takes its keys through key grabs, answers none of them: a user turns
+        # it off first, and so does the test.
         s = self.session
+        if self.num_lock_on():
+            s.key("Num_Lock")
+            self.record("Num Lock off", s.settle(1.0))
         s.key("KP_Up")
         lines = self.reaction()
         for _ in range(12):
