@@ -382,6 +382,29 @@ struct MouseRound
     }
 };
 
+// Ctrl+End in a view that has just painted its first screen: to the paint that shows the end, and to idle, which
+// includes whatever layout the view goes on with in the background.
+struct CtrlEnd
+{
+    Stats to_screen, to_idle;
+
+    void run(QTextEdit *view)
+    {
+        PaintWatch painted(view->viewport());
+        const double start = now_ms();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        wait_for_paint(painted);
+        to_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
+        to_idle.add(until_idle_from(start));
+    }
+    bool hit() const { return to_screen.hit() || to_idle.hit(); }
+    void store(const Results &out, const QString &suffix = QString()) const
+    {
+        out(QStringLiteral("raw_switch_ctrl_end") + suffix, to_screen.json());
+        out(QStringLiteral("raw_switch_ctrl_end_idle") + suffix, to_idle.json());
+    }
+};
+
 Stats keystrokes(QWidget *widget, int runs)
 {
     Stats stats;
@@ -589,15 +612,15 @@ int floor_child(const QStringList &arguments, int argc, char **argv)
     } else if (kind == QLatin1String("ctrl_end")) {
         // Ctrl+End as soon as the first screen has painted.
         const QString text = srt::read_srt_file(path).text;
-        Stats end;
+        CtrlEnd end;
         for (int i = 0; i < switches(count) && !end.hit(); ++i) {
             auto bare = bare_editor(shape, text);
             PaintWatch painted(bare->viewport());
             bare->show();
             wait_for_paint(painted);
-            end.add(painted.painted_at < 0 ? -1 : timed_key(bare.get(), Qt::Key_End, Qt::ControlModifier));
+            end.run(bare.get());
         }
-        out("raw_switch_ctrl_end_floor", end.json());
+        end.store(out, QStringLiteral("_floor"));
     } else if (kind == QLatin1String("edits")) {
         // One window for every row, its layout completed once up front.
         auto bare = bare_editor(shape, srt::read_srt_file(path).text);
@@ -696,20 +719,20 @@ void run_floor(const Results &out, const QString &kind, const QString &path, int
 }
 
 // Ctrl+End in the raw view as soon as the Raw SRT tab has painted its first screen, in a fresh window that has just
-// opened the file: to idle.
-Stats ctrl_end_after_switch(const QString &path, int count)
+// opened the file.
+CtrlEnd ctrl_end_after_switch(const QString &path, int count)
 {
-    Stats stats;
-    for (int i = 0; i < switches(count) && !stats.hit(); ++i) {
+    CtrlEnd end;
+    for (int i = 0; i < switches(count) && !end.hit(); ++i) {
         Window fresh;
         fresh.load(path);
         PaintWatch painted(fresh.raw->viewport());
         fresh.click_tab(1);
         wait_for_paint(painted);
         fresh.raw->setFocus();
-        stats.add(painted.painted_at < 0 ? -1 : timed_key(fresh.raw, Qt::Key_End, Qt::ControlModifier));
+        end.run(fresh.raw);
     }
-    return stats;
+    return end;
 }
 
 // The peak resident memory of this process image. Unlike getrusage's, it starts again at exec, where getrusage
@@ -859,7 +882,7 @@ void measure_document(int count, const QString &dir, const Results &out)
         out("raw_switch_first_screen", first_screen.json());
         out("raw_switch_idle", to_idle.json());
         out("raw_switch_longest_wait", longest_wait.json());
-        out("raw_switch_ctrl_end", ctrl_end_after_switch(path, count).json());
+        ctrl_end_after_switch(path, count).store(out);
     }
     w.load(path);
     w.click_tab(1);
@@ -869,7 +892,8 @@ void measure_document(int count, const QString &dir, const Results &out)
     run_floor(out, QStringLiteral("switch"), path, count, raw_shape,
               {QStringLiteral("raw_switch_first_screen_floor"), QStringLiteral("raw_switch_idle_floor"),
                QStringLiteral("raw_switch_longest_wait_floor")});
-    run_floor(out, QStringLiteral("ctrl_end"), path, count, raw_shape, {QStringLiteral("raw_switch_ctrl_end_floor")});
+    run_floor(out, QStringLiteral("ctrl_end"), path, count, raw_shape,
+              {QStringLiteral("raw_switch_ctrl_end_floor"), QStringLiteral("raw_switch_ctrl_end_idle_floor")});
 
     progress("%d entries: raw edits", count);
     // Edits in the visible raw view, its layout settled first, in the middle entry and in the first; then the

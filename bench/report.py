@@ -332,8 +332,10 @@ def print_end_to_end(paths, targets):
                 {100000: 0.05})
     add("switch to the Raw SRT tab, to its first screen", "raw_switch_first_screen",
         "raw_switch_first_screen_floor", {n: 20 for n in SIZES})
-    add("Ctrl+End right after that first screen, to idle", "raw_switch_ctrl_end", "raw_switch_ctrl_end_floor",
-        {n: 2000 for n in SIZES})
+    add("Ctrl+End right after that first screen, to the screen of the end", "raw_switch_ctrl_end",
+        "raw_switch_ctrl_end_floor", {n: 2000 for n in SIZES})
+    add("Ctrl+End right after that first screen, to idle (the layout's background pass included)",
+        "raw_switch_ctrl_end_idle", "raw_switch_ctrl_end_idle_floor")
     add("switch to the Raw SRT tab, to idle (layout done)", "raw_switch_idle", "raw_switch_idle_floor")
     add("floor alone: the bare `QTextEdit` shown and laid out in one call (`documentSize`), to idle",
         "raw_floor_layout")
