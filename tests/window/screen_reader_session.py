@@ -117,7 +117,9 @@ class Session:
             if str(number) in taken or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             display = f":{number}"
-            xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+            # -noreset: an X server resets when its last client goes, and the window manager, started the moment the
+            # probe below has gone, would meet a server that refuses it for that while.
+            xvfb = subprocess.Popen(["Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
                                     env=self.env, stdout=self.log("xvfb"), stderr=subprocess.STDOUT,
                                     start_new_session=True)
             deadline = time.monotonic() + 30
