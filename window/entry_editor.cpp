@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "entry_editor.h"
 
+#include "editor_text_mirror.h"
+
 #include <QApplication>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 
 QString EntryEditor::excerpt_of(const QString &text)
@@ -26,8 +29,20 @@ void EntryEditor::set_excerpt(bool shown)
 void EntryEditor::show_text(const QString &text)
 {
     const bool too_long = text.size() > longest_text;
+    // Set again to what it shows as set, untouched since, it would end up as it is: only the layout of the text would
+    // be done again, at every keystroke in the raw view.
+    if (!too_long && !excerpt && shows_as_set(text))
+        return;
     set_excerpt(too_long);
     setPlainText(too_long ? excerpt_of(text) : text);
+}
+
+bool EntryEditor::shows_as_set(const QString &text) const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.position() == 0 && !cursor.hasSelection() && !document()->isUndoAvailable() &&
+           !document()->isRedoAvailable() && !document()->isModified() && verticalScrollBar()->value() == 0 &&
+           horizontalScrollBar()->value() == 0 && editor_text(this) == text;
 }
 
 void EntryEditor::clear_text()

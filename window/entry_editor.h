@@ -31,6 +31,8 @@ protected:
 
 private:
     void set_excerpt(bool shown);
+    // Whether it shows text as setPlainText leaves it: cursor and scroll bars at the start, nothing to undo or redo.
+    bool shows_as_set(const QString &text) const;
 
     bool excerpt = false;
 };

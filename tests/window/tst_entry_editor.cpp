@@ -10,6 +10,8 @@
 #include "window_test_support.h"
 
 #include <QClipboard>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace window_test;
@@ -35,6 +37,8 @@ private slots:
     void long_entry_shows_excerpt();
     void paste_beyond_limit_refused_data();
     void paste_beyond_limit_refused();
+    void shown_again_after_raw_edit_data();
+    void shown_again_after_raw_edit();
 };
 
 void TestEntryEditor::long_entry_shows_excerpt_data()
@@ -137,6 +141,77 @@ void TestEntryEditor::paste_beyond_limit_refused()
     QCOMPARE(editor->toPlainText(), text);
     QCOMPARE(Probe::subtitles(window).at(0).text, text);
     QVERIFY(!editor->isReadOnly());
+    QVERIFY(handlers_attached_once(window));
+}
+
+namespace {
+
+// What the user did in the entry editor before an edit of the raw view that leaves the current entry as it is.
+enum Touch { nothing, cursor_moved, selected, edit_undone, scrolled };
+
+} // namespace
+
+void TestEntryEditor::shown_again_after_raw_edit_data()
+{
+    QTest::addColumn<int>("touch");
+    QTest::newRow("nothing") << int(nothing);
+    QTest::newRow("cursor moved") << int(cursor_moved);
+    QTest::newRow("text selected") << int(selected);
+    QTest::newRow("an edit undone") << int(edit_undone);
+    QTest::newRow("scrolled") << int(scrolled);
+}
+
+void TestEntryEditor::shown_again_after_raw_edit()
+{
+    // Every edit of the raw view shows the current entry in the entry editor again, which leaves it as a text just
+    // set: cursor and scroll bar at the start, nothing to undo or redo, whatever the user did in it before.
+    QFETCH(int, touch);
+    QString lines;
+    for (int i = 0; i < 40; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    const QList<SubtitleEntry> entries = {SubtitleEntry(1, 1000, 2000, lines.trimmed()),
+                                          SubtitleEntry(2, 3000, 4000, QStringLiteral("two"))};
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(open_srt_text(window, dir.path(), "lines.srt", file_of(entries)));
+    QTextEdit *editor = subtitle_editor(window);
+    QVERIFY(editor->verticalScrollBar()->maximum() > 0);
+    editor->setFocus();
+    switch (touch) {
+    case nothing:
+        break;
+    case cursor_moved:
+        QTest::keyClick(editor, Qt::Key_Down);
+        break;
+    case selected:
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        break;
+    case edit_undone:
+        QTest::keyClicks(editor, "x");
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case scrolled:
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+        break;
+    }
+    QCOMPARE(editor->toPlainText(), entries.at(0).text);
+
+    window.findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+    QTextEdit *raw = raw_editor(window);
+    raw->setFocus();
+    raw->moveCursor(QTextCursor::End);
+    QTest::keyClick(raw, Qt::Key_Return);
+    QCOMPARE(Probe::subtitles(window), entries);
+
+    QCOMPARE(editor->toPlainText(), entries.at(0).text);
+    QCOMPARE(editor->textCursor().position(), 0);
+    QCOMPARE(editor->textCursor().anchor(), 0);
+    QCOMPARE(editor->verticalScrollBar()->value(), 0);
+    QVERIFY(!editor->document()->isUndoAvailable());
+    QVERIFY(!editor->document()->isRedoAvailable());
     QVERIFY(handlers_attached_once(window));
 }
 
