@@ -11,6 +11,7 @@ import ctypes
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -293,6 +294,12 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     test = ReaderTest(os.path.abspath(sys.argv[1]))
+
+    # A run stopped from outside (kill, a CTest timeout) still stops its X server, Orca and the rest of the session.
+    def stopped(signum, _frame):
+        raise SessionError(f"stopped by signal {signum}")
+
+    signal.signal(signal.SIGTERM, stopped)
     try:
         test.run()
     except (Failure, SessionError) as error:
