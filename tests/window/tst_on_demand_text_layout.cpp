@@ -383,7 +383,7 @@ void TestOnDemandTextLayout::relayout()
 namespace {
 
 // Edits that change the heights of blocks, or only the text of one, and where they leave the lines below.
-enum Edit { character, line_break, lines_joined, line_break_undone, wrapped, paste };
+enum Edit { character, line_break, lines_joined, line_break_undone, undone_below_cursor, wrapped, paste };
 
 } // namespace
 
@@ -391,7 +391,9 @@ void TestOnDemandTextLayout::repaints_what_an_edit_changes_data()
 {
     QTest::addColumn<int>("line"); // the line of the view where the edit is, from its top
     QTest::addColumn<int>("edit");
-    const char *edits[] = {"a character", "Return", "lines joined", "Return undone", "a wrapped line", "a paste"};
+    const char *edits[] = {
+        "a character",    "Return", "lines joined", "Return undone", "Return undone with the cursor further down",
+        "a wrapped line", "a paste"};
     for (int edit = character; edit <= paste; ++edit) {
         for (const auto &[where, line] : {std::pair{"top", 0}, std::pair{"middle", 9}, std::pair{"bottom", 19}})
             QTest::addRow("%s at the %s", edits[edit], where) << line << edit;
@@ -435,6 +437,14 @@ void TestOnDemandTextLayout::repaints_what_an_edit_changes()
         break;
     case line_break_undone:
         key(&ours, Qt::Key_Return);
+        QTest::qWait(30);
+        key(&ours, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case undone_below_cursor:
+        key(&ours, Qt::Key_Return);
+        QTest::qWait(30);
+        for (int i = 0; i < 4; ++i)
+            key(&ours, Qt::Key_Down);
         QTest::qWait(30);
         key(&ours, Qt::Key_Z, Qt::ControlModifier);
         break;
