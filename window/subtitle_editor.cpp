@@ -73,8 +73,9 @@ SubtitleEditor::~SubtitleEditor()
     // Tearing the widgets down moves the focus, and the report would reach a window that is no longer whole.
     disconnect(qApp, &QApplication::focusChanged, this, &SubtitleEditor::show_keyboard_focus);
     disconnect(qApp, &QGuiApplication::focusWindowChanged, this, &SubtitleEditor::follow_focus_window);
-    if (announcer)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(announcer));
+    for (QAccessibleInterface *announcer : announcers)
+        if (announcer)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(announcer));
 }
 
 void SubtitleEditor::setup_ui()

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <array>
+#include <cstddef>
 #include <exception>
 #include <initializer_list>
 #include <memory>
@@ -161,8 +163,11 @@ private:
     std::optional<qsizetype> announced_subtitle_index = no_entry;
     // Set while tracking changes the current entry: playback announces the subtitle alone, without the counter.
     bool tracking_change = false;
-    // Where a reader hears announcements before Qt 6.8, which has no announcement event; owned by QAccessible.
-    QAccessibleInterface *announcer = nullptr;
+    // Where a reader hears announcements before Qt 6.8, which has no announcement event; owned by QAccessible. A reader
+    // reads a notification's text when it comes to the event, maybe after the next announcement: each one goes to the
+    // next of a few, so that the one just shown keeps its text meanwhile.
+    std::array<QAccessibleInterface *, 4> announcers{};
+    std::size_t next_announcer = 0;
     QString pending_announcement;      // held back while the window is not active, as under a file dialog
     QElapsedTimer since_activation;    // since the window last had the window system's focus back
     bool announcement_waiting = false; // a check for the held-back announcement is due

@@ -248,8 +248,10 @@ void SubtitleEditor::setup_accessibility()
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    announcer = new AnnouncerAccessible(this);
-    QAccessible::registerAccessibleInterface(announcer);
+    for (QAccessibleInterface *&announcer : announcers) {
+        announcer = new AnnouncerAccessible(this);
+        QAccessible::registerAccessibleInterface(announcer);
+    }
 #endif
 
     video_frame->setAccessibleName(QStringLiteral("Video"));
@@ -399,6 +401,8 @@ void SubtitleEditor::announce(const QString &message)
     QAccessibleAnnouncementEvent event(subtitle_display, message);
     QAccessible::updateAccessibility(&event);
 #else
+    QAccessibleInterface *announcer = announcers[next_announcer];
+    next_announcer = (next_announcer + 1) % announcers.size();
     static_cast<AnnouncerAccessible *>(announcer)->message = message;
     // The name change makes a reader's cache drop the name it holds, so that it reads the new one.
     QAccessibleEvent renamed(announcer, QAccessible::NameChanged);

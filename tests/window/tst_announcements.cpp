@@ -25,6 +25,10 @@ namespace {
 // a notification shown, which is how Orca 43 is made to speak. What Orca really speaks is the screen-reader test's
 // to check (tst_screen_reader); this one shows that each change is announced once and nothing else is.
 QStringList reported;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// The notifications shown, in order: a reader reads each one's name only when it comes to the event.
+QList<QAccessibleInterface *> shown_notifications;
+#endif
 
 void record(QAccessibleEvent *event)
 {
@@ -35,8 +39,10 @@ void record(QAccessibleEvent *event)
     if (event->type() != QAccessible::ObjectShow)
         return;
     QAccessibleInterface *iface = event->accessibleInterface();
-    if (iface && iface->role() == QAccessible::Notification)
+    if (iface && iface->role() == QAccessible::Notification) {
         reported << iface->text(QAccessible::Name);
+        shown_notifications << iface;
+    }
 #endif
 }
 
@@ -93,6 +99,7 @@ private slots:
     void cleanup();
     void once_per_change_of_the_current_entry();
     void tracking_announces_once();
+    void announcements_in_a_row_keep_their_texts();
     void tree_exported_over_atspi();
     void play_button_renamed_once();
     void slider_quiet_while_playing();
@@ -113,6 +120,9 @@ void TestAnnouncements::cleanup()
     if (previous_handler)
         QAccessible::installUpdateHandler(std::exchange(previous_handler, nullptr));
     reported.clear();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    shown_notifications.clear();
+#endif
     watched = nullptr;
     watched_count = 0;
 }
@@ -185,6 +195,33 @@ void TestAnnouncements::tracking_announces_once()
     CHECKED(wait_ticks(window, 3));
     Probe::update_current_subtitle(window);
     QCOMPARE(take_reported(), QStringList());
+}
+
+void TestAnnouncements::announcements_in_a_row_keep_their_texts()
+{
+    SubtitleEditor window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    previous_handler = QAccessible::installUpdateHandler(&record);
+    QVERIFY(opened(window, dir.path(), "three.srt", three_entries));
+    QCOMPARE(wait_reported(), announced("Hello world, 1 / 3"));
+
+    // Steps in a row, each announced before a reader has come to the one before, as Play at the end of the video
+    // says "Pause" and then the first subtitle.
+    click_button(window, "next_button");
+    click_button(window, "next_button");
+    click_button(window, "prev_button");
+    const QStringList made = {QStringLiteral("  two  spaced, 2 / 3"), QStringLiteral("Three, 3 / 3"),
+                              QStringLiteral("  two  spaced, 2 / 3")};
+    QCOMPARE(take_reported(), made);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // The reader comes to the first notification after the later ones are made: each one still says its own text.
+    QStringList read_later;
+    for (QAccessibleInterface *notification : shown_notifications.mid(1))
+        read_later << notification->text(QAccessible::Name);
+    QCOMPARE(read_later, made);
+#endif
 }
 
 void TestAnnouncements::tree_exported_over_atspi()
