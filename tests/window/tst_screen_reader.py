@@ -192,7 +192,7 @@ class ReaderTest:
         # From the start again: the first subtitles come at once, each cutting the one before short, as it would for
         # the user.
         s.key("space")
-        self.expect("Space on Play again", NOTIFIED + r"(Pause|Opening words|Second cue here)")
+        self.expect("Space on Play again", NOTIFIED + r"Pause\b")
         s.key("Tab", "Tab")
         arrival = self.expect("Tab onto the slider while playing", r"slider")
         # Only the subtitles as they come, and the slider's clock text if it comes after the value.
