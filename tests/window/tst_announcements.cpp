@@ -105,6 +105,8 @@ private slots:
     void slider_quiet_while_playing();
 
 private:
+    void listen_to(SubtitleEditor &window);
+
     QAccessible::UpdateHandler previous_handler = nullptr;
     QTemporaryDir dir;
 };
@@ -127,14 +129,19 @@ void TestAnnouncements::cleanup()
     watched_count = 0;
 }
 
-void TestAnnouncements::once_per_change_of_the_current_entry()
+void TestAnnouncements::listen_to(SubtitleEditor &window)
 {
-    SubtitleEditor window;
     window.show();
     // Announcements wait until the window is active: the reader speaks about a window coming back first.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     previous_handler = QAccessible::installUpdateHandler(&record);
+}
+
+void TestAnnouncements::once_per_change_of_the_current_entry()
+{
+    SubtitleEditor window;
+    CHECKED(listen_to(window));
 
     // A load announces the document's first entry and where it stands.
     QVERIFY(opened(window, dir.path(), "three.srt", three_entries));
@@ -176,11 +183,7 @@ void TestAnnouncements::tracking_announces_once()
 {
     // A window without steps taken, so that tracking follows the stopped player.
     SubtitleEditor window;
-    window.show();
-    // Announcements wait until the window is active: the reader speaks about a window coming back first.
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    previous_handler = QAccessible::installUpdateHandler(&record);
+    CHECKED(listen_to(window));
 
     // The tracking timer's next tick makes the second entry current, and it is announced once, the subtitle alone,
     // as tracking says it; the load's announcement, while it still waits for the window to settle, gives way to it.
@@ -200,10 +203,7 @@ void TestAnnouncements::tracking_announces_once()
 void TestAnnouncements::announcements_in_a_row_keep_their_texts()
 {
     SubtitleEditor window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    previous_handler = QAccessible::installUpdateHandler(&record);
+    CHECKED(listen_to(window));
     QVERIFY(opened(window, dir.path(), "three.srt", three_entries));
     QCOMPARE(wait_reported(), announced("Hello world, 1 / 3"));
 
