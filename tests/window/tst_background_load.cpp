@@ -283,7 +283,9 @@ void TestBackgroundLoad::views_follow_each_other_data()
     raw_view_draws_as_set_data();
 }
 
-// The loaded document's synchronisation, made with it, follows the edits of either view.
+// The loaded document's synchronisation, made with it, follows the edits of either view. A sync that did not follow
+// the document's changes would still come right after an edit that changes the text's length, since it then reads
+// the whole text again; an edit that keeps the length is what only a sync following the changes sees.
 void TestBackgroundLoad::views_follow_each_other()
 {
     QFETCH(int, entries);
@@ -315,6 +317,16 @@ void TestBackgroundLoad::views_follow_each_other()
     QCOMPARE(Probe::subtitles(window).at(0).text, typed + u'?');
     QCOMPARE(raw->toPlainText(), SRTParser::to_string(Probe::subtitles(window)));
     QVERIFY(raw->toPlainText().startsWith(QStringLiteral("1\n00:00:02,000 --> 00:00:03,500\n") + typed + u'?'));
+
+    tabs->setCurrentIndex(1);
+    cursor = raw->textCursor();
+    cursor.setPosition(int(raw->toPlainText().indexOf(u'?')));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    raw->setTextCursor(cursor);
+    QTest::keyClicks(raw, ".");
+    QCOMPARE(Probe::subtitles(window).at(0).text, typed + u'.');
+    QCOMPARE(Probe::subtitles(window).size(), entries);
+    QCOMPARE(subtitle_editor(window)->toPlainText(), typed + u'.');
 }
 
 QTEST_MAIN(TestBackgroundLoad)
