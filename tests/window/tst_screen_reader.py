@@ -160,7 +160,13 @@ class ReaderTest:
         s.settle(1.0)
         s.key("End")
         s.type("xy")
-        self.quiet_after("types xy in the entry editor", 3, allowed=(r"^x ?$", r"^y ?$", r"^end ?$", r"^blank$", r"^Opening words"))
+        # The entry's text as it was may still come, late, from the focus's reading; the text typed, read back, may not.
+        typed = self.quiet_after("types xy in the entry editor", 3,
+                                 allowed=(r"^x ?$", r"^y ?$", r"^end ?$", r"^blank$", r"^Opening words\.?$"))
+        for key in ("x", "y"):
+            echoes = sum(1 for line in typed if re.fullmatch(key + " ?", line))
+            if echoes != 1:
+                raise Failure(f"typing: {key!r} echoed {echoes} times: {typed}")
 
         # Flat review reads what the window shows.
         self.flat_review()
@@ -201,6 +207,9 @@ class ReaderTest:
                                           r"^\d\d:\d\d:\d\d\.?$"))
         if not any(re.search(r"\d\d:\d\d:\d\d", line) for line in arrival + after[:1]):
             raise Failure(f"the slider's value was not read as clock text: {arrival}")
+        clock = [line for line in after if re.fullmatch(r"\d\d:\d\d:\d\d\.?", line)]
+        if len(clock) > 1:
+            raise Failure(f"the slider's value was read again while playing: {after}")
         s.key("shift+Tab", "shift+Tab")
         self.expect("back to Pause", r"^Pause (push )?button")
         s.key("space")
