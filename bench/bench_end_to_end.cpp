@@ -173,6 +173,9 @@ public:
 
     double painted_at = -1;
 
+    // The time from start to the end of the first paint, or -1 when it has not painted.
+    double since(double start) const { return painted_at < 0 ? -1 : painted_at - start; }
+
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
@@ -299,9 +302,9 @@ bool write_bytes(const QString &path, const QByteArray &bytes)
 }
 
 // The time from start to idle, or -1 when the wait for idle hit its bound.
-double until_idle_from(double start, double bound = action_bound_ms)
+double until_idle_from(double start, double bound = action_bound_ms, double *longest_wait = nullptr)
 {
-    const double idle = run_until_idle(bound);
+    const double idle = run_until_idle(bound, longest_wait);
     return idle < 0 ? -1 : idle - start;
 }
 
@@ -394,7 +397,7 @@ struct CtrlEnd
         const double start = now_ms();
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         wait_for_paint(painted);
-        to_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
+        to_screen.add(painted.since(start));
         to_idle.add(until_idle_from(start));
     }
     bool hit() const { return to_screen.hit() || to_idle.hit(); }
@@ -512,7 +515,7 @@ public:
         PaintWatch painted(window.findChild<QLabel *>(QStringLiteral("subtitle_display")));
         wait_for_paint(painted);
         run_until_idle();
-        return painted.painted_at < 0 ? -1 : painted.painted_at - start;
+        return painted.since(start);
     }
 
     // The documents hold the target entry at 0 s, where the player stands without a video: one tick of tracking
@@ -595,7 +598,7 @@ int floor_child(const QStringList &arguments, int argc, char **argv)
             const double start = now_ms();
             bare->show();
             wait_for_paint(painted);
-            first_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
+            first_screen.add(painted.since(start));
         }
         out("raw_switch_first_screen_floor", first_screen.json());
         for (int i = 0; i < switches(count) && !to_idle.hit(); ++i) {
@@ -603,8 +606,8 @@ int floor_child(const QStringList &arguments, int argc, char **argv)
             const double start = now_ms();
             bare->show();
             double longest = 0;
-            const double idle = run_until_idle(action_bound_ms, &longest);
-            to_idle.add(idle < 0 ? -1 : idle - start);
+            const double idle = until_idle_from(start, action_bound_ms, &longest);
+            to_idle.add(idle);
             longest_wait.add(idle < 0 ? -1 : longest);
         }
         out("raw_switch_idle_floor", to_idle.json());
@@ -874,9 +877,9 @@ void measure_document(int count, const QString &dir, const Results &out)
             const double start = now_ms();
             fresh.click_tab(1);
             double longest = 0;
-            const double idle = run_until_idle(action_bound_ms, &longest);
-            first_screen.add(painted.painted_at < 0 ? -1 : painted.painted_at - start);
-            to_idle.add(idle < 0 ? -1 : idle - start);
+            const double idle = until_idle_from(start, action_bound_ms, &longest);
+            first_screen.add(painted.since(start));
+            to_idle.add(idle);
             longest_wait.add(idle < 0 ? -1 : longest);
         }
         out("raw_switch_first_screen", first_screen.json());
@@ -1074,8 +1077,8 @@ int start_child(const QString &what, int argc, char **argv)
     window->show();
     mark("shown");
     const double idle = run_until_idle(30'000);
-    phases["first_frame"] = painted.painted_at - spawned;
-    phases["idle"] = idle - spawned;
+    phases["first_frame"] = painted.since(spawned);
+    phases["idle"] = idle < 0 ? -1 : idle - spawned;
     std::printf("%s\n", QJsonDocument(phases).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
