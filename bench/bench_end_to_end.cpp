@@ -479,6 +479,20 @@ std::unique_ptr<QTextEdit> bare_editor(const ViewShape &shape, const QString &te
     return bare;
 }
 
+// Floor of a load: the file read and its text set into a bare QTextEdit that is not shown, as the raw view is not
+// while a file opens; each run to idle.
+Stats open_floor(const QString &path, int runs)
+{
+    Stats floor;
+    for (int i = 0; i < runs && !floor.hit(); ++i) {
+        QTextEdit bare;
+        const double start = now_ms();
+        bare.setPlainText(srt::read_srt_file(path).text);
+        floor.add(until_idle_from(start));
+    }
+    return floor;
+}
+
 class Window
 {
 public:
@@ -820,17 +834,7 @@ void measure_document(int count, const QString &dir, const Results &out)
             first_screen.add(w.load_to_first_screen(path));
         out("open_first_screen", first_screen.json());
     }
-    {
-        // Floor of a load: the same text set into a bare QTextEdit that is not shown, as the raw view is not.
-        Stats floor;
-        for (int i = 0; i < std::max(3, runs / 3) && !floor.hit(); ++i) {
-            QTextEdit bare;
-            const double start = now_ms();
-            bare.setPlainText(srt::read_srt_file(path).text);
-            floor.add(until_idle_from(start));
-        }
-        out("open_floor", floor.json());
-    }
+    out("open_floor", open_floor(path, std::max(3, runs / 3)).json());
 
     progress("%d entries: first keystroke", count);
     // First keystroke in the entry editor after opening an ordinary file, then the later ones.
@@ -1001,8 +1005,8 @@ QList<SubtitleEntry> compact_entries(int count)
     return entries;
 }
 
-// Opening a document far larger than the others, to its first screen, beside setPlainText of its text into a
-// bare hidden QTextEdit; once each, they take seconds.
+// Opening a document far larger than the others, to its first screen, beside the floor of a load (the file read
+// and set into a bare hidden QTextEdit, as at the other sizes); once each, they take seconds.
 void measure_open_large(int count, const QString &dir, const Results &out)
 {
     const QString path = dir + QStringLiteral("/compact-%1.srt").arg(count);
@@ -1018,15 +1022,7 @@ void measure_open_large(int count, const QString &dir, const Results &out)
         first_screen.add(w.load_to_first_screen(path));
         out("open_first_screen", first_screen.json());
     }
-    {
-        Stats floor;
-        QTextEdit bare;
-        const QString text = srt::read_srt_file(path).text;
-        const double start = now_ms();
-        bare.setPlainText(text);
-        floor.add(until_idle_from(start));
-        out("open_floor", floor.json());
-    }
+    out("open_floor", open_floor(path, 1).json());
     out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
 }
 

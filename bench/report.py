@@ -385,7 +385,7 @@ def print_end_to_end(paths, targets):
         print(table(["entries", "Lyrandel", "bare `QTextEdit`", "target", ""], memory_rows))
     if large_rows:
         print("\nOpening a far larger document (one short line an entry), once, to the window's first screen, beside "
-              "`setPlainText` of its text into a bare hidden `QTextEdit`:\n")
+              "`setPlainText` of the file into a bare hidden `QTextEdit`:\n")
         print(table(["entries", "open to first screen", "floor", "÷ floor", "target", "", "peak memory"],
                     large_rows))
 
