@@ -11,7 +11,6 @@
 #include "peak_memory.h"
 #include "srt_file.h"
 #include "srt_parser.h"
-#include "styles.h"
 #include "subtitle_editor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -767,10 +766,12 @@ long resident_peak_kib()
 }
 
 // Peak memory, in a process of its own: the window that opened the file and showed its raw view until idle, or a
-// bare QTextEdit of the raw view's size that took the file's text, was shown and laid all of it out, as the raw
-// view does. Prints the peak in KiB.
-int memory_child(const QString &what, const QString &path, int argc, char **argv)
+// bare QTextEdit of the raw view's shape (size, font, wrap) that took the file's text, was shown and laid all of it
+// out, as the raw view does. Prints the peak in KiB.
+int memory_child(const QStringList &arguments, int argc, char **argv)
 {
+    const QString what = arguments.value(0);
+    const QString path = arguments.value(1);
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0);
     if (what == QLatin1String("window")) {
@@ -780,13 +781,9 @@ int memory_child(const QString &what, const QString &path, int argc, char **argv
         run_until_idle();
     } else {
         // Qt's lazy steps would not finish at 100,000 entries: the layout is completed in one go.
-        QTextEdit bare;
-        bare.setFont(styles::raw_view_font());
-        bare.setWordWrapMode(QTextOption::WordWrap);
-        bare.resize(1176, 700);
-        bare.setPlainText(srt::read_srt_file(path).text);
-        bare.show();
-        bare.document()->documentLayout()->documentSize();
+        auto bare = bare_editor(ViewShape::from(arguments.mid(2)), srt::read_srt_file(path).text);
+        bare->show();
+        bare->document()->documentLayout()->documentSize();
         run_until_idle();
     }
     std::printf("%ld\n", resident_peak_kib());
@@ -794,12 +791,13 @@ int memory_child(const QString &what, const QString &path, int argc, char **argv
 }
 
 // The peak in MiB, or a row stopped at its bound when the child did not end within it.
-QJsonValue peak_memory_mib(const QString &what, const QString &path)
+QJsonValue peak_memory_mib(const QString &what, const QString &path, const ViewShape &shape = {})
 {
     constexpr double bound = 3 * action_bound_ms;
     QProcess child;
     child.setChildProcessModifier(die_with_parent);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), what, path});
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--memory"), what, path} + shape.arguments());
     if (!child.waitForFinished(int(bound))) {
         child.kill();
         child.waitForFinished(10'000);
@@ -946,7 +944,7 @@ void measure_document(int count, const QString &dir, const Results &out)
 
     progress("%d entries: peak memory", count);
     out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
-    out("peak_memory_floor_mib", peak_memory_mib(QStringLiteral("bare"), path));
+    out("peak_memory_floor_mib", peak_memory_mib(QStringLiteral("bare"), path, raw_shape));
 }
 
 // A 10 MB unbroken word pasted into the entry editor and into the raw view at the middle entry, then three keys
@@ -1126,13 +1124,12 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return start_child(QString::fromLocal8Bit(argv[2]), argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
-        return memory_child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], "--floor") == 0) {
+    const bool memory = argc > 3 && std::strcmp(argv[1], "--memory") == 0;
+    if (memory || (argc > 2 && std::strcmp(argv[1], "--floor") == 0)) {
         QStringList arguments;
         for (int i = 2; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
-        return floor_child(arguments, argc, argv);
+        return memory ? memory_child(arguments, argc, argv) : floor_child(arguments, argc, argv);
     }
 
     QApplication app(argc, argv);
