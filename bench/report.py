@@ -417,6 +417,15 @@ def print_end_to_end(paths, targets):
         ratio = idle_100k["median_ms"] / idle_10k["median_ms"]
         checks.append(f"raw view layout at 100,000 ÷ at 10,000: {ratio:.1f} × (target ≤ 15 ×: "
                       f"{targets.check('raw view layout, 100,000 ÷ 10,000', ratio <= 15, f'{ratio:.1f} ×')})")
+    # Each stage checks that the timed edits left the raw view holding what the entries give: a time of an edit
+    # that lost its effect would mean nothing.
+    in_step = [(f"{int(n):,} entries, {name}", value) for n, d in sorted(documents.items(), key=lambda i: int(i[0]))
+               for name, value in d.items() if name.startswith("raw_in_step")]
+    if in_step:
+        out_of_step = [where for where, value in in_step if value is not True]
+        checks.append("raw view in step with the entries after the timed edits: " + targets.check(
+            "raw view in step after the timed edits", not out_of_step,
+            "not at " + ", ".join(out_of_step) if out_of_step else "yes"))
     keys = ["entry_keystroke", "entry_keystroke_after_raw", "first_keystroke_ordinary"] + [
         f"raw_{w}_{k}" for w in ("mid", "first") for k in ("character", "return", "backspace", "undo")]
     timed = [(stats(100000, k)["median_ms"], k) for k in keys if stats(100000, k) and "median_ms" in stats(100000, k)]
