@@ -339,7 +339,7 @@ def print_end_to_end(paths, targets):
     add("switch to the Raw SRT tab, to idle (layout done)", "raw_switch_idle", "raw_switch_idle_floor")
     add("floor alone: the bare `QTextEdit` shown and laid out in one call (`documentSize`), to idle",
         "raw_floor_layout")
-    add("longest wait of an event during that layout", "raw_switch_longest_wait", "raw_switch_longest_wait_floor",
+    add("longest wait of an event while the Raw SRT tab lays out, to idle", "raw_switch_longest_wait", "raw_switch_longest_wait_floor",
         {n: 16 for n in SIZES})
     add("mouse move without a button over the visible raw view", "raw_mouse_move", "raw_mouse_move_floor",
         {n: 1 for n in SIZES})
