@@ -307,15 +307,6 @@ double until_idle_from(double start, double bound = action_bound_ms, double *lon
     return idle < 0 ? -1 : idle - start;
 }
 
-// One keystroke timed to idle: typing x and deleting it in turn, so the text comes back to where it started.
-double keystroke(QWidget *widget, bool &typed)
-{
-    const double start = now_ms();
-    QTest::keyClick(widget, typed ? Qt::Key_Backspace : Qt::Key_X);
-    typed = !typed;
-    return until_idle_from(start);
-}
-
 // One key timed from its event to idle; -1 when the bound was hit.
 double timed_key(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                  double bound = action_bound_ms)
@@ -323,6 +314,14 @@ double timed_key(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers =
     const double start = now_ms();
     QTest::keyClick(widget, key, modifiers);
     return until_idle_from(start, bound);
+}
+
+// One keystroke timed to idle: typing x and deleting it in turn, so the text comes back to where it started.
+double keystroke(QWidget *widget, bool &typed)
+{
+    const Qt::Key key = typed ? Qt::Key_Backspace : Qt::Key_X;
+    typed = !typed;
+    return timed_key(widget, key);
 }
 
 // The four edits of the raw view's rows, each timed, in a round that leaves the text as it found it: a character,
