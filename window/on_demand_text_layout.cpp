@@ -261,19 +261,17 @@ int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) co
             break;
         line.setLeadingIncluded(true);
         line.setLineWidth(real(width));
+        // Qt's layout lays such a line out again at the same width first, for floats; there are none here.
         if (fixed(line.naturalTextWidth()) > width) {
-            line.setLineWidth(real(width));
-            if (fixed(line.naturalTextWidth()) > width) {
-                if (word_or_anywhere) {
-                    option.setWrapMode(QTextOption::WrapAnywhere);
-                    layout->setTextOption(option);
-                }
-                line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(width)));
-                if (word_or_anywhere) {
-                    // Qt's layout leaves the block in this mode too.
-                    option.setWrapMode(QTextOption::WordWrap);
-                    layout->setTextOption(option);
-                }
+            if (word_or_anywhere) {
+                option.setWrapMode(QTextOption::WrapAnywhere);
+                layout->setTextOption(option);
+            }
+            line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(width)));
+            if (word_or_anywhere) {
+                // Qt's layout leaves the block in this mode too.
+                option.setWrapMode(QTextOption::WordWrap);
+                layout->setTextOption(option);
             }
         }
         // Lines advance by their rounded-up height; the last one keeps its full height.
