@@ -3,13 +3,12 @@
 
 #include "editor_text_mirror.h"
 
+#include "entry_text.h"
 #include "text_replace.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-
-#include <algorithm>
 
 namespace {
 
@@ -38,9 +37,8 @@ QString editor_text(const QTextDocument *document, int from, int to)
 
 bool reads_back_as_set(QStringView text)
 {
-    return !std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QChar::ParagraphSeparator || c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-    });
+    // A CR becomes a block break too, and a CR LF one break.
+    return !text.contains(u'\r') && !holds_characters_shown_as_line_feeds(text);
 }
 
 bool EditorTextMirror::current(const QTextDocument *document) const
