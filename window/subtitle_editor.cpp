@@ -62,6 +62,8 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     connect(media_player.get(), &QMediaPlayer::positionChanged, this, &SubtitleEditor::update_position);
     connect(media_player.get(), &QMediaPlayer::durationChanged, this, &SubtitleEditor::update_duration);
     connect(media_player.get(), &QMediaPlayer::playbackStateChanged, this, &SubtitleEditor::update_play_button);
+    // Direct, as Qt asks: the session manager waits for the answer inside the emission.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &SubtitleEditor::commit_data, Qt::DirectConnection);
 
     subtitle_timer = std::make_unique<QTimer>();
     connect(subtitle_timer.get(), &QTimer::timeout, this, &SubtitleEditor::update_current_subtitle);
@@ -219,7 +221,8 @@ void SubtitleEditor::setup_menu()
 {
     QMenu *file_menu = menuBar()->addMenu(QStringLiteral("File"));
 
-    const auto add_action = [&](const QString &text, const char *name, void (SubtitleEditor::*handler)()) {
+    // A save handler tells whether it saved; the menu leaves that aside.
+    const auto add_action = [&](const QString &text, const char *name, auto handler) {
         auto *action = new QAction(text, this);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, handler);

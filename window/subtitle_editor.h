@@ -24,6 +24,8 @@
 
 class QAccessibleInterface;
 class QAudioOutput;
+class QCloseEvent;
+class QSessionManager;
 class QWindow;
 class QFocusFrame;
 class QBoxLayout;
@@ -47,6 +49,10 @@ class SubtitleEditor : public QMainWindow
 public:
     SubtitleEditor();
     ~SubtitleEditor() override;
+
+protected:
+    // Asks before unsaved edits go with the window; a Cancel keeps it open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     friend class SubtitleEditorProbe;
@@ -117,10 +123,21 @@ private:
     void load_srt(const QString &path);
     // Puts the loaded document into the raw view in place of the one it had, as setPlainText would.
     void set_raw_document(LoadedFile &loaded);
-    void save_srt();
-    void save_srt_as();
-    void save_to_file_path(bool chosen_in_save_as);
+    // Each is true when the document was written.
+    bool save_srt();
+    bool save_srt_as();
+    bool save_to_file_path(bool chosen_in_save_as);
     bool may_replace_changed_file(const QStringList &changes);
+
+    // Unsaved edits
+    // Whether the entries differ from those last read or written: what a save would change, not whether anything was
+    // typed.
+    bool has_unsaved_edits() const;
+    // Asks whether to save unsaved edits before the document goes (before_what: "closing", "opening another file");
+    // true when it may go: nothing unsaved, saved, or discarded.
+    bool may_drop_unsaved_edits(const QString &before_what);
+    // The desktop's logout asks running programs whether they may end.
+    void commit_data(QSessionManager &manager);
 
     // Transport
     void toggle_play_pause();
@@ -149,6 +166,8 @@ private:
     QString srt_file_path; // null while absent
     // The file as the window last read or wrote it, so that a save sees what another program changed meanwhile.
     srt::FileStamp srt_file_seen;
+    // The entries as the window last read or wrote them (none before the first load).
+    QList<SubtitleEntry> entries_as_saved;
     bool manual_navigation = false;
     bool was_playing = false;
 

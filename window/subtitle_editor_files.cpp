@@ -39,7 +39,7 @@ void SubtitleEditor::open_video()
 void SubtitleEditor::open_srt()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open SRT File"), QString(), srt_filter);
-    if (!path.isEmpty())
+    if (!path.isEmpty() && may_drop_unsaved_edits(QStringLiteral("opening another file")))
         load_srt(path);
 }
 
@@ -72,6 +72,7 @@ void SubtitleEditor::load_srt(const QString &path)
         subtitles = std::move(loaded->entries);
         srt_file_path = path;
         srt_file_seen = loaded->read.stamp;
+        entries_as_saved = subtitles;
         current_subtitle_index = 0;
         announced_subtitle_index.reset();
 
@@ -117,16 +118,14 @@ void SubtitleEditor::set_raw_document(LoadedFile &loaded)
 #endif
 }
 
-void SubtitleEditor::save_srt()
+bool SubtitleEditor::save_srt()
 {
-    if (srt_file_path.isEmpty()) {
-        save_srt_as();
-        return;
-    }
-    save_to_file_path(false);
+    if (srt_file_path.isEmpty())
+        return save_srt_as();
+    return save_to_file_path(false);
 }
 
-void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
+bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
 {
     std::optional<QString> failure;
     try {
@@ -143,7 +142,7 @@ void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
             if (!changes.isEmpty()) {
                 busy.reset();
                 if (!may_replace_changed_file(changes))
-                    return;
+                    return false;
                 busy.emplace();
             }
             const QString text = SRTParser::to_string(subtitles);
@@ -161,6 +160,7 @@ void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                     raw_sync->take_read(text);
                 else
                     raw_sync->take_written(text, subtitles);
+                entries_as_saved = subtitles;
             } else if (written.folder_refused && chosen_in_save_as) {
                 failure = written.error + QStringLiteral(". Choose another folder.");
             } else if (written.folder_refused) {
@@ -173,10 +173,12 @@ void SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
         failure = message_of(e);
     }
 
-    if (failure)
+    if (failure) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save SRT file: ") + *failure);
-    else
-        QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("SRT file saved successfully!"));
+        return false;
+    }
+    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("SRT file saved successfully!"));
+    return true;
 }
 
 bool SubtitleEditor::may_replace_changed_file(const QStringList &changes)
@@ -188,11 +190,11 @@ bool SubtitleEditor::may_replace_changed_file(const QStringList &changes)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-void SubtitleEditor::save_srt_as()
+bool SubtitleEditor::save_srt_as()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save SRT File"), QString(), srt_filter);
     if (path.isEmpty())
-        return;
+        return false;
     srt_file_path = path;
-    save_to_file_path(true);
+    return save_to_file_path(true);
 }

@@ -51,9 +51,14 @@ QByteArray srt_bytes(const QList<SubtitleEntry> &entries)
 }
 
 // A small good file loads, and Next steps to its second entry.
-void check_still_usable(SubtitleEditor &window, const QString &dir)
+// unsaved: the window still holds edits not saved, which the open asks about and a user discards.
+void check_still_usable(SubtitleEditor &window, const QString &dir, bool unsaved)
 {
-    QVERIFY(open_srt_text(window, dir, "good.srt", three_entries));
+    const QString good = dir + QStringLiteral("/good.srt");
+    QVERIFY(write_file(good, three_entries));
+    auto asked = std::make_shared<BoxSeen>();
+    QVERIFY(open_srt_answering(window, good, QMessageBox::Discard, asked));
+    QCOMPARE(asked->shown, unsaved);
     QCOMPARE(Probe::subtitles(window).size(), 3);
     click_button(window, "next_button");
     QCOMPARE(label(window, "subtitle_info")->text(), QStringLiteral("2 / 3"));
@@ -331,7 +336,8 @@ void TestWindowFaults::hostile_loads()
             QVERIFY(!QFileInfo::exists(path));
     }
     QVERIFY(handlers_attached_once(window));
-    check_still_usable(window, dir->path());
+    // A failed load leaves the edit unsaved, and opening another file asks about it.
+    check_still_usable(window, dir->path(), !failure.isEmpty());
 }
 
 void TestWindowFaults::hostile_markup_data()

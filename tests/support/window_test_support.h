@@ -169,6 +169,21 @@ inline bool open_srt(SubtitleEditor &window, const QString &path)
     return seen->accepted;
 }
 
+// File > Open SRT File over a document with unsaved edits: the dialog answered by path, then the question whether
+// to save them answered with answer, as a user would; what the question showed goes to asked. False when no file
+// dialog took the path.
+inline bool open_srt_answering(SubtitleEditor &window, const QString &path, QMessageBox::StandardButton answer,
+                               const std::shared_ptr<BoxSeen> &asked)
+{
+    auto seen = std::make_shared<DialogSeen>();
+    QPointer<QTimer> answerer;
+    answer_file_dialog(seen, path, [&answerer, asked, answer] { answerer = answer_next_box(asked, answer); });
+    action(window, "open_srt_action")->trigger();
+    // No question came: nothing was unsaved.
+    delete answerer;
+    return seen->accepted;
+}
+
 inline QTextEdit *raw_editor(QWidget &window)
 {
     return window.findChild<QTextEdit *>(QStringLiteral("raw_editor"));

@@ -59,9 +59,14 @@ void count_watched(QAccessibleEvent *event)
 
 // Opens the file through its dialog and brings the window back as a window manager would: announcements wait for the
 // active window, and this X server has no window manager.
-bool opened(SubtitleEditor &window, const QString &dir, const QString &name, const QByteArray &text)
+// unsaved: the window holds edits not saved, which the open asks about and a user discards.
+bool opened(SubtitleEditor &window, const QString &dir, const QString &name, const QByteArray &text,
+            bool unsaved = false)
 {
-    const bool read = open_srt_text(window, dir, name, text);
+    const QString path = dir + u'/' + name;
+    auto asked = std::make_shared<BoxSeen>();
+    const bool read = write_file(path, text) && open_srt_answering(window, path, QMessageBox::Discard, asked) &&
+                      asked->shown == unsaved;
     window.activateWindow();
     return read && QTest::qWaitForWindowActive(&window);
 }
@@ -173,7 +178,7 @@ void TestAnnouncements::once_per_change_of_the_current_entry()
     QCOMPARE(take_reported(), QStringList());
 
     // A load announces even when it lands on the position already current, and an empty document says so.
-    QVERIFY(opened(window, dir.path(), "tracked.srt", second_at_start));
+    QVERIFY(opened(window, dir.path(), "tracked.srt", second_at_start, true));
     QCOMPARE(wait_reported(), announced("Later, 1 / 2"));
     QVERIFY(opened(window, dir.path(), "prose.srt", "Just some prose.\n"));
     QCOMPARE(wait_reported(), announced("No subtitle loaded"));

@@ -224,6 +224,10 @@ class ReaderTest:
         # Ten file dialogs in a row, each closed with Return on a typed name; the keyboard still works after each.
         for i in range(1, 11):
             self.open_file(2, "cues.srt", f"opening {i}")
+            if i == 1:
+                # The entry edited above is unsaved: the question is read, and the user discards the edit.
+                self.expect(f"opening {i}: asked", r'Save changes to "cues\.srt" before opening another file\?')
+                self.discard(f"opening {i}")
             self.expect(f"opening {i}: name typed, Return", NOTIFIED + r"Opening words, 1 / 4")
             s.key("Tab")
             self.expect(f"opening {i}: Tab", r"button|slider|text|page tab")
@@ -251,6 +255,18 @@ class ReaderTest:
             if said and re.search(r"^Play (push )?button", said[-1]):
                 return "on Play"
         raise Failure("Tab never reached the Play button")
+
+    def discard(self, action):
+        """Tabs through the question's buttons to Discard and presses it."""
+        for _ in range(4):
+            self.session.key("Tab")
+            spoken = self.reaction()
+            self.record(f"{action}: Tab", spoken)
+            said = [line for line in spoken if not re.fullmatch(KEY_ECHO, line)]
+            if said and re.search(r"^Discard (push )?button", said[-1]):
+                self.session.key("space")
+                return
+        raise Failure(f"{action}: Tab never reached the Discard button")
 
     def num_lock_on(self):
         """The keyboard's Num Lock indicator, as the X server holds it."""

@@ -1,0 +1,228 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "subtitle_editor.h"
+#include "window_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace window_test;
+using Probe = SubtitleEditorProbe;
+
+namespace {
+
+const QByteArray other_file = "1\n00:00:01,000 --> 00:00:02,000\nOther file\n";
+
+enum class Edit { entry_editor, raw_view, typed_and_deleted, none };
+enum class Leave { close, open_another };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(Leave)
+
+class TestUnsaved : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void asked_before_edits_go_data();
+    void asked_before_edits_go();
+    void failed_save_keeps_window_open();
+    void untitled_document_saved_through_save_as();
+
+private:
+    // Opens three_entries as three.srt and makes the edit; the file's path.
+    QString open_and_edit(SubtitleEditor &window, Edit edit);
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestUnsaved::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+QString TestUnsaved::open_and_edit(SubtitleEditor &window, Edit edit)
+{
+    const QString path = dir->filePath("three.srt");
+    if (!open_srt_text(window, dir->path(), "three.srt", three_entries))
+        return {};
+    QTextEdit *editor = edit == Edit::raw_view ? raw_editor(window) : subtitle_editor(window);
+    editor->moveCursor(QTextCursor::End);
+    if (edit == Edit::entry_editor || edit == Edit::raw_view)
+        type_text(editor, " edited");
+    if (edit == Edit::typed_and_deleted) {
+        type_text(editor, "x");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    return path;
+}
+
+void TestUnsaved::asked_before_edits_go_data()
+{
+    QTest::addColumn<Leave>("leave");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    const QList<std::pair<const char *, Leave>> leaves = {{"close", Leave::close},
+                                                          {"open another file", Leave::open_another}};
+    const QList<std::pair<const char *, QMessageBox::StandardButton>> answers = {
+        {"Save", QMessageBox::Save}, {"Discard", QMessageBox::Discard}, {"Cancel", QMessageBox::Cancel}};
+    for (const auto &[leave_name, leave] : leaves) {
+        for (const auto &[answer_name, answer] : answers) {
+            QTest::addRow("%s, edit in the entry editor, %s", leave_name, answer_name)
+                << leave << Edit::entry_editor << answer;
+            QTest::addRow("%s, edit in the raw view, %s", leave_name, answer_name) << leave << Edit::raw_view << answer;
+        }
+        // Compared with the file as read, not guessed from keystrokes: nothing to ask.
+        QTest::addRow("%s, a character typed and deleted again", leave_name)
+            << leave << Edit::typed_and_deleted << QMessageBox::NoButton;
+        QTest::addRow("%s, nothing edited", leave_name) << leave << Edit::none << QMessageBox::NoButton;
+    }
+}
+
+void TestUnsaved::asked_before_edits_go()
+{
+    QFETCH(Leave, leave);
+    QFETCH(Edit, edit);
+    QFETCH(QMessageBox::StandardButton, answer);
+
+    SubtitleEditor window;
+    window.show();
+    const QString path = open_and_edit(window, edit);
+    QVERIFY(!path.isEmpty());
+    const QList<SubtitleEntry> edited = Probe::subtitles(window);
+    const bool unsaved = edit == Edit::entry_editor || edit == Edit::raw_view;
+    QCOMPARE(edited != SRTParser::parse(QString::fromUtf8(three_entries)), unsaved);
+    // The title says nothing of the edit.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
+
+    auto asked = std::make_shared<BoxSeen>();
+    auto saved = std::make_shared<BoxSeen>();
+    QMessageBox::StandardButtons buttons;
+    QPointer<QTimer> answerer;
+    bool closed = false;
+    const QString other = dir->filePath("other.srt");
+    QVERIFY(write_file(other, other_file));
+    const auto answer_question = [&] {
+        answerer = answer_modal([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            asked->shown = true;
+            asked->title = modal->windowTitle();
+            if (!box) {
+                modal->close();
+                return;
+            }
+            asked->text = box->text();
+            asked->icon = box->icon();
+            buttons = box->standardButtons();
+            if (answer == QMessageBox::Save)
+                close_next_box(saved);
+            box->button(answer)->click();
+        });
+    };
+    if (leave == Leave::close) {
+        answer_question();
+        closed = window.close();
+    } else {
+        auto dialog = std::make_shared<DialogSeen>();
+        answer_file_dialog(dialog, other, answer_question);
+        action(window, "open_srt_action")->trigger();
+        QVERIFY(dialog->accepted);
+    }
+    delete answerer;
+
+    QCOMPARE(asked->shown, unsaved);
+    const bool goes_on = !unsaved || answer != QMessageBox::Cancel;
+    if (unsaved) {
+        QCOMPARE(asked->title, QStringLiteral("Unsaved Changes"));
+        QCOMPARE(asked->icon, QMessageBox::Question);
+        QCOMPARE(asked->text, leave == Leave::close
+                                  ? QStringLiteral("Save changes to \"three.srt\" before closing?")
+                                  : QStringLiteral("Save changes to \"three.srt\" before opening another file?"));
+        QCOMPARE(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(saved->shown, answer == QMessageBox::Save);
+        if (answer == QMessageBox::Save)
+            QCOMPARE(saved->title, QStringLiteral("Success"));
+    }
+    // Saved when asked to, and only then.
+    QCOMPARE(file_bytes(path), answer == QMessageBox::Save ? SRTParser::to_string(edited).toUtf8() : three_entries);
+    if (leave == Leave::close) {
+        QCOMPARE(closed, goes_on);
+        QCOMPARE(window.isVisible(), !goes_on);
+    }
+    if (leave == Leave::open_another || !goes_on) {
+        QCOMPARE(Probe::srt_file_path(window), goes_on ? other : path);
+        QCOMPARE(window.windowTitle(),
+                 goes_on ? QStringLiteral("Lyrandel - other.srt") : QStringLiteral("Lyrandel - three.srt"));
+        QCOMPARE(Probe::subtitles(window), goes_on ? SRTParser::parse(QString::fromUtf8(other_file)) : edited);
+    }
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestUnsaved::failed_save_keeps_window_open()
+{
+    SubtitleEditor window;
+    window.show();
+    const QString path = open_and_edit(window, Edit::entry_editor);
+    QVERIFY(!path.isEmpty());
+    const QList<SubtitleEntry> edited = Probe::subtitles(window);
+    // The folder goes away under the document, so that the save fails.
+    const QString moved = dir->filePath("moved");
+    QVERIFY(QDir().mkpath(moved));
+    QVERIFY(QFile::rename(path, moved + "/three.srt"));
+    QVERIFY(QDir().mkdir(path));
+
+    auto asked = std::make_shared<BoxSeen>();
+    auto failed = std::make_shared<BoxSeen>();
+    answer_next_box(asked, QMessageBox::Save, [failed] { close_next_box(failed); });
+    QVERIFY(!window.close());
+
+    QVERIFY(asked->shown);
+    QCOMPARE(failed->title, QStringLiteral("Error"));
+    QVERIFY2(failed->text.startsWith("Failed to save SRT file: "), qPrintable(failed->text));
+    QVERIFY(window.isVisible());
+    QCOMPARE(Probe::subtitles(window), edited);
+    QCOMPARE(file_bytes(moved + "/three.srt"), three_entries);
+
+    // Asked again at the next close, and discarded then.
+    auto again = std::make_shared<BoxSeen>();
+    answer_next_box(again, QMessageBox::Discard);
+    QVERIFY(window.close());
+    QVERIFY(again->shown);
+}
+
+void TestUnsaved::untitled_document_saved_through_save_as()
+{
+    SubtitleEditor window;
+    window.show();
+    type_text(raw_editor(window), "1\n00:00:01,000 --> 00:00:02,000\nTyped");
+    QCOMPARE(Probe::subtitles(window).size(), 1);
+    const QString path = dir->filePath("typed.srt");
+
+    // Save opens the Save As dialog; cancelling it keeps the window open.
+    auto asked = std::make_shared<BoxSeen>();
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_next_box(asked, QMessageBox::Save, [dialog] { answer_file_dialog(dialog, QString()); });
+    QVERIFY(!window.close());
+    QCOMPARE(asked->text, QStringLiteral("Save changes to \"Untitled\" before closing?"));
+    QVERIFY(dialog->shown);
+    QVERIFY(window.isVisible());
+
+    // A path chosen: written, and the window closes.
+    auto again = std::make_shared<BoxSeen>();
+    auto saved = std::make_shared<BoxSeen>();
+    answer_next_box(again, QMessageBox::Save,
+                    [&] { answer_file_dialog(dialog, path, [saved] { close_next_box(saved); }); });
+    QVERIFY(window.close());
+    QCOMPARE(saved->title, QStringLiteral("Success"));
+    QCOMPARE(file_bytes(path), SRTParser::to_string(Probe::subtitles(window)).toUtf8());
+}
+
+QTEST_MAIN(TestUnsaved)
+#include "tst_unsaved.moc"
