@@ -6,7 +6,7 @@
 // operations on a second document that takes the same edits: the list with a parse of the whole text (or left as it
 // was when that gives no entry), the text with to_string of the list put in by replace_plain_text.
 #include "checks.h"
-#include "editor_text_mirror.h"
+#include "document_text.h"
 #include "raw_view_sync.h"
 #include "text_replace.h"
 

@@ -37,4 +37,11 @@ inline qsizetype find_char(QStringView s, char16_t c, qsizetype from = 0)
 // Numbers outside the signed 64-bit range are not integers.
 std::optional<qint64> parse_integer(QStringView s);
 
+// An empty line ends a block, so an entry's text that held one would lose what follows it at the next save: two line
+// feeds in a row, or one at the very start.
+inline bool holds_empty_line(QStringView text)
+{
+    return text.startsWith(u'\n') || text.contains(u"\n\n");
+}
+
 } // namespace srt

@@ -2,30 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "entry_text.h"
 
+#include "srt_text.h"
 #include "text_replace.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include <algorithm>
-
-namespace {
-
-bool shown_as_line_feed(QChar c)
-{
-    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
-
-} // namespace
-
-bool holds_empty_line(QStringView text)
-{
-    return text.startsWith(u'\n') || text.contains(u"\n\n");
-}
-
 QString without_empty_lines(QStringView before, QStringView after, qsizetype cursor)
 {
-    if (!holds_empty_line(after))
+    if (!srt::holds_empty_line(after))
         return after.toString();
 
     // The edit's span: what lies between the parts before and after share at both ends. Where a run of equal
@@ -45,9 +30,9 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
     if (kept.size() > prefix && kept.back() == u'\n' && rest.startsWith(u'\n'))
         kept.chop(1);
     kept += rest;
-    if (!holds_empty_line(kept))
+    if (!srt::holds_empty_line(kept))
         return kept;
-    if (!holds_empty_line(before))
+    if (!srt::holds_empty_line(before))
         return before.toString();
     // Only a text that held an empty line already gets here; keeping none of them is what loses nothing at a save.
     QString collapsed;
@@ -67,28 +52,4 @@ void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text
     cursor.setPosition(int(span.old_position + span.old_length), QTextCursor::KeepAnchor);
     cursor.insertText(text.sliced(span.new_position, span.new_length));
     cursor.endEditBlock();
-}
-
-bool holds_characters_shown_as_line_feeds(QStringView text)
-{
-    return std::any_of(text.cbegin(), text.cend(), shown_as_line_feed);
-}
-
-QString as_editor_shows(QStringView text)
-{
-    QString shown = text.toString();
-    std::replace_if(shown.begin(), shown.end(), shown_as_line_feed, QChar(u'\n'));
-    return shown;
-}
-
-QString with_held_characters(const QString &held, const QString &shown)
-{
-    if (!holds_characters_shown_as_line_feeds(held))
-        return shown;
-    // Held and shown share a prefix and a suffix once held is read as the editor shows it; the part between is the
-    // edit's, and comes from shown.
-    const TextSpan span = differing_span(as_editor_shows(held), shown);
-    const qsizetype prefix = span.new_position;
-    const qsizetype suffix = shown.size() - prefix - span.new_length;
-    return held.first(prefix) + shown.sliced(prefix, shown.size() - prefix - suffix) + held.last(suffix);
 }

@@ -3,10 +3,10 @@
 
 #pragma once
 
+#include "editor_text_mirror.h"
 #include "entry_editor.h"
 #include "srt_file.h"
 #include "subtitle_entry.h"
-#include "text_replace.h"
 
 #include <QElapsedTimer>
 #include <QList>

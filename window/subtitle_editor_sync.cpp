@@ -3,10 +3,12 @@
 
 #include "subtitle_editor.h"
 
+#include "document_text.h"
+#include "editor_text_mirror.h"
 #include "entry_text.h"
 #include "raw_view_sync.h"
 #include "srt_parser.h"
-#include "text_replace.h"
+#include "srt_text.h"
 
 #include <QTextEdit>
 
@@ -55,7 +57,7 @@ void SubtitleEditor::on_subtitle_edited()
     QString text = with_held_characters(entry.text, shown);
     // Whatever the input (keys, paste, drop, input method, undo), the edit arrives here before anything is stored:
     // the editor is amended to the text kept, so that it always shows what the entry holds.
-    if (holds_empty_line(text)) {
+    if (srt::holds_empty_line(text)) {
         const QString kept = without_empty_lines(entry.text, text, subtitle_editor->textCursor().position());
         const DetachedChangeHandlers detached(*this, {subtitle_editor});
         amend_last_edit(subtitle_editor, shown, as_editor_shows(kept));

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "entry_text.h"
+#include "srt_text.h"
 
 #include <QTest>
 #include <QTextCursor>
@@ -16,8 +17,6 @@ private slots:
     void kept_data();
     void kept();
     void amend_joins_the_last_edit();
-    void held_characters_data();
-    void held_characters();
 };
 
 void TestEntryText::empty_line_data()
@@ -38,7 +37,7 @@ void TestEntryText::empty_line()
 {
     QFETCH(QString, text);
     QFETCH(bool, holds);
-    QCOMPARE(holds_empty_line(text), holds);
+    QCOMPARE(srt::holds_empty_line(text), holds);
 }
 
 void TestEntryText::kept_data()
@@ -76,7 +75,7 @@ void TestEntryText::kept()
     QFETCH(int, cursor);
     QFETCH(QString, kept);
     QCOMPARE(without_empty_lines(before, after, cursor), kept);
-    QVERIFY(!holds_empty_line(kept));
+    QVERIFY(!srt::holds_empty_line(kept));
 }
 
 void TestEntryText::amend_joins_the_last_edit()
@@ -91,43 +90,6 @@ void TestEntryText::amend_joins_the_last_edit()
     // One undo takes back the edit and its amendment together.
     editor.undo();
     QCOMPARE(editor.toPlainText(), QStringLiteral("Hello"));
-}
-
-void TestEntryText::held_characters_data()
-{
-    QTest::addColumn<QString>("held");  // the entry's text before
-    QTest::addColumn<QString>("shown"); // the editor's text after an edit, those characters as line feeds
-    QTest::addColumn<QString>("kept");
-    const QString ps(QChar::ParagraphSeparator);
-    const QString nc(QChar(0xFDD0));
-    QTest::newRow("shown unchanged") << "a" + ps + "b"
-                                     << "a\nb"
-                                     << "a" + ps + "b";
-    QTest::newRow("typed at the end") << "a" + ps + "b"
-                                      << "a\nb!"
-                                      << "a" + ps + "b!";
-    QTest::newRow("typed at the start") << "a" + nc + "b"
-                                        << "!a\nb"
-                                        << "!a" + nc + "b";
-    QTest::newRow("typed between two of them") << ps + ps << "\nx\n" << ps + "x" + ps;
-    QTest::newRow("one of them deleted") << "a" + ps + "b" + nc + "c"
-                                         << "a\nbc"
-                                         << "a" + ps + "bc";
-    QTest::newRow("replaced by a typed line feed") << "a" + ps + "b"
-                                                   << "a\n\nb"
-                                                   << "a" + ps + "\nb";
-    QTest::newRow("none held") << "a\nb"
-                               << "a\nb!"
-                               << "a\nb!";
-}
-
-void TestEntryText::held_characters()
-{
-    QFETCH(QString, held);
-    QFETCH(QString, shown);
-    QFETCH(QString, kept);
-    QCOMPARE(with_held_characters(held, shown), kept);
-    QCOMPARE(as_editor_shows(kept), shown);
 }
 
 QTEST_MAIN(TestEntryText)

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "entry_text.h"
+#include "document_text.h"
+#include "editor_text_mirror.h"
 #include "subtitle_editor.h"
-#include "text_replace.h"
 #include "window_test_support.h"
 
 #include <QClipboard>

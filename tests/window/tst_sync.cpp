@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "editor_text_mirror.h"
 #include "subtitle_editor.h"
-#include "text_replace.h"
 #include "window_test_support.h"
 
 #include <QClipboard>

@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include "editor_text_mirror.h"
-
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -12,7 +10,6 @@
 #include <limits>
 
 class QTextDocument;
-class QTextEdit;
 
 // One stretch where two texts differ: the removed characters of the old text at old_position and the
 // inserted ones of the new text at new_position. No span splits a surrogate pair.
@@ -40,10 +37,8 @@ TextSpan differing_span(QStringView old_text, QStringView text,
 // first difference to the last.
 QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetype max_spans = 16);
 
-// Makes the editor's text equal to text by replacing only the spans that differ from old_text, which must be the
-// editor's text, so that the editor's cursor and scroll position stay where they were when the change lies
-// elsewhere. Each span replaced is one change of the document. The undo history is cleared, as a whole-text
-// replacement would clear it.
+// Makes the document's text equal to text by replacing only the spans that differ from old_text, which must be the
+// document's text (as editor_text reads it), so that an editor's cursor and scroll position stay where they were
+// when the change lies elsewhere. Each span replaced is one change of the document. The undo history is cleared, as
+// a whole-text replacement would clear it.
 void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text);
-void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text);
-void replace_plain_text(QTextEdit *editor, const QString &text);

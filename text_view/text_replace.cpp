@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <vector>
@@ -186,14 +185,4 @@ void replace_plain_text(QTextDocument *document, const QString &old_text, const 
         cursor.insertText(text.mid(it->new_position, it->new_length));
     }
     document->clearUndoRedoStacks();
-}
-
-void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text)
-{
-    replace_plain_text(editor->document(), old_text, text);
-}
-
-void replace_plain_text(QTextEdit *editor, const QString &text)
-{
-    replace_plain_text(editor, editor_text(editor), text);
 }

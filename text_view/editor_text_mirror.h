@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 class QTextDocument;
 class QTextEdit;
@@ -12,11 +11,11 @@ class QTextEdit;
 // The editor's text exactly as held, lines separated by LF. Unlike QTextEdit::toPlainText it keeps no-break spaces
 // and line separators, which are part of a subtitle's text and must survive a round through the editor.
 QString editor_text(const QTextEdit *editor);
-// The same for the characters from to to of a document, in its positions: a block break is one position and one LF.
-QString editor_text(const QTextDocument *document, int from, int to);
 
-// Whether a document set to text holds it as it is: QTextDocument turns some characters into block breaks.
-bool reads_back_as_set(QStringView text);
+// replace_plain_text of the editor's document, from old_text (which must be the editor's text) or from the text
+// read from the editor.
+void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text);
+void replace_plain_text(QTextEdit *editor, const QString &text);
 
 // An editor's text as last read or set, so that a change made by the program need not read the whole document
 // back. It is taken as current only while the document has the revision and length it had then.

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "editor_text_mirror.h"
 #include "text_replace.h"
 
 #include <QScrollBar>

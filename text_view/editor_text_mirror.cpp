@@ -3,42 +3,25 @@
 
 #include "editor_text_mirror.h"
 
-#include "entry_text.h"
+#include "document_text.h"
 #include "text_replace.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
-namespace {
-
-QString with_line_feeds(QString text)
-{
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-} // namespace
-
 QString editor_text(const QTextEdit *editor)
 {
-    return with_line_feeds(editor->document()->toRawText());
+    return editor_text(editor->document());
 }
 
-QString editor_text(const QTextDocument *document, int from, int to)
+void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text)
 {
-    if (from >= to)
-        return QString();
-    QTextCursor cursor(const_cast<QTextDocument *>(document));
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return with_line_feeds(cursor.selectedText());
+    replace_plain_text(editor->document(), old_text, text);
 }
 
-bool reads_back_as_set(QStringView text)
+void replace_plain_text(QTextEdit *editor, const QString &text)
 {
-    // A CR becomes a block break too, and a CR LF one break.
-    return !text.contains(u'\r') && !holds_characters_shown_as_line_feeds(text);
+    replace_plain_text(editor, editor_text(editor), text);
 }
 
 bool EditorTextMirror::current(const QTextDocument *document) const

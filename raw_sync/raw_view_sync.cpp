@@ -3,8 +3,7 @@
 
 #include "raw_view_sync.h"
 
-#include "editor_text_mirror.h"
-#include "entry_text.h"
+#include "document_text.h"
 #include "srt_parser.h"
 #include "srt_text.h"
 #include "text_replace.h"
@@ -388,7 +387,7 @@ bool RawViewSync::rewrite_block(const QList<SubtitleEntry> &entries, const Found
     // The block as the document will show it, where some characters are block breaks.
     const QString text = as_editor_shows(entry.to_block());
     // A text that would not stay one block, or one whose CR LF would become one break.
-    if (holds_empty_line(as_editor_shows(entry.text)) || entry.text.contains(u'\r'))
+    if (srt::holds_empty_line(as_editor_shows(entry.text)) || entry.text.contains(u'\r'))
         return false;
     const QString old_text = editor_text(document, found.start, found.end() - 1);
     const TextSpan span = differing_span(old_text, text);
