@@ -62,6 +62,9 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     connect(media_player.get(), &QMediaPlayer::positionChanged, this, &SubtitleEditor::update_position);
     connect(media_player.get(), &QMediaPlayer::durationChanged, this, &SubtitleEditor::update_duration);
     connect(media_player.get(), &QMediaPlayer::playbackStateChanged, this, &SubtitleEditor::update_play_button);
+    // Queued: a backend may report from inside setSource or play, and the report opens a modal box.
+    connect(media_player.get(), &QMediaPlayer::errorOccurred, this, &SubtitleEditor::show_video_error,
+            Qt::QueuedConnection);
     // Direct, as Qt asks: the session manager waits for the answer inside the emission.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &SubtitleEditor::commit_data, Qt::DirectConnection);
 

@@ -149,6 +149,8 @@ private:
     void update_play_button(QMediaPlayer::PlaybackState state);
     void update_time_labels(qint64 position);
     static QString format_time(qint64 ms);
+    void show_video_error(QMediaPlayer::Error error, const QString &reason);
+    void report_video_error();
 
     // Tracking
     void update_current_subtitle();
@@ -170,6 +172,8 @@ private:
     QList<SubtitleEntry> entries_as_saved;
     bool manual_navigation = false;
     bool was_playing = false;
+    // Why the player cannot play the video last opened, in the player's words; empty while nothing has failed.
+    QString video_error;
 
     static constexpr qsizetype no_entry = -1;
     static constexpr int popup_recheck_ms = 100;

@@ -32,8 +32,14 @@ void SubtitleEditor::open_video()
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open Video"), QString(),
         QStringLiteral("Video Files (*.mp4 *.avi *.mkv *.mov *.wmv *.flv);;All Files (*)"));
-    if (!path.isEmpty())
-        media_player->setSource(QUrl::fromLocalFile(path));
+    if (path.isEmpty())
+        return;
+    const QUrl source = QUrl::fromLocalFile(path);
+    // The player ignores the source it already has: a video that failed is tried again, as the user asks.
+    if (!video_error.isEmpty() && media_player->source() == source)
+        media_player->setSource(QUrl());
+    video_error.clear();
+    media_player->setSource(source);
 }
 
 void SubtitleEditor::open_srt()

@@ -3,9 +3,12 @@
 
 #include "subtitle_editor.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -22,6 +25,11 @@ int slider_value(qint64 ms)
 
 void SubtitleEditor::toggle_play_pause()
 {
+    // Told to play a video it could not open, a backend may report that it plays, with nothing to show.
+    if (!video_error.isEmpty()) {
+        report_video_error();
+        return;
+    }
     if (media_player->playbackState() == QMediaPlayer::PlayingState)
         media_player->pause();
     else
@@ -87,4 +95,23 @@ QString SubtitleEditor::format_time(qint64 ms)
         .arg(hours, 2, 10, QLatin1Char('0'))
         .arg(minutes % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SubtitleEditor::show_video_error(QMediaPlayer::Error error, const QString &reason)
+{
+    // A backend reports one failure several times, the later ones in vaguer words; a report still queued when another
+    // video was opened belongs to the one before.
+    if (error == QMediaPlayer::NoError || media_player->error() == QMediaPlayer::NoError || !video_error.isEmpty())
+        return;
+    video_error = reason.isEmpty() ? media_player->errorString() : reason;
+    if (media_player->playbackState() != QMediaPlayer::StoppedState)
+        media_player->stop();
+    report_video_error();
+}
+
+void SubtitleEditor::report_video_error()
+{
+    const QString path = QDir::toNativeSeparators(media_player->source().toLocalFile());
+    QMessageBox::critical(this, QStringLiteral("Error"),
+                          QStringLiteral("Failed to play video: %1: %2").arg(path, video_error));
 }

@@ -2,12 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transport controls against the real media backend, with clips that ffmpeg makes at start: Play/Pause and Stop,
 // the clock labels, the time slider dragged, keyed and wheeled, media longer than the slider holds, media that
-// does not play, a header that claims more than the streams hold, each as the backend in use reports it.
+// does not play and says so, a header that claims more than the streams hold, each as the backend in use reports it.
 #include "playback_support.h"
 #include "subtitle_editor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMediaPlayer>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -392,39 +396,78 @@ void TestTransport::duration_of_header_or_streams()
     QCOMPARE(slider(window)->maximum(), int(qMin<qint64>(media->duration(), int_max)));
 }
 
+enum class Made { bytes, cut_before_index, cut_after_index, missing };
+
 void TestTransport::unplayable_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<Made>("made");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QMediaPlayer::MediaStatus>("gstreamer_status");
-    QTest::addColumn<QMediaPlayer::MediaStatus>("ffmpeg_status");
+    QTest::addColumn<bool>("gstreamer_fails");
+    QTest::addColumn<bool>("ffmpeg_fails");
 
     QByteArray noise(200'000, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + (i >> 5) * 104'729) & 0xff);
-    constexpr auto invalid = QMediaPlayer::InvalidMedia;
-    QTest::newRow("noise") << "noise.mp4" << noise << invalid << invalid;
-    QTest::newRow("empty file") << "empty.mp4" << QByteArray("") << invalid << invalid;
-    // FFmpeg finds the content's format whatever the name says: SubRip text, a stream of subtitles alone.
-    QTest::newRow("text") << "text.mkv" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nnot a video\n") << invalid
-                          << QMediaPlayer::LoadedMedia;
+    const QByteArray none;
+    QTest::newRow("text named .mp4") << "letter.mp4" << Made::bytes
+                                     << QByteArray("Dear Sir,\nthis is a letter, not a video.\n") << true << true;
+    QTest::newRow("noise") << "noise.mp4" << Made::bytes << noise << true << true;
+    QTest::newRow("empty file") << "empty.mp4" << Made::bytes << QByteArray("") << true << true;
+    // ffmpeg writes an MP4's index after the streams: cut in half, the file has none.
+    QTest::newRow("MP4 cut before its index") << "cut.mp4" << Made::cut_before_index << none << true << true;
+    // With the index first, both backends play the half that is there and stop at its end as at the end of media.
+    QTest::newRow("MP4 cut after its index") << "cut_fast.mp4" << Made::cut_after_index << none << false << false;
+    QTest::newRow("missing file") << "gone.mp4" << Made::missing << none << true << true;
+    // FFmpeg finds the content's format whatever the name says: SubRip text, a stream of subtitles alone, which it
+    // opens and plays without picture or sound; GStreamer finds no type for it.
+    QTest::newRow("SubRip text") << "text.mkv" << Made::bytes
+                                 << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nnot a video\n") << true << false;
 }
 
-// The window shows no error for media it cannot play, and its controls say what the player says.
+// A video that cannot be played says so in an error box that names the file and the player's reason, and Play then
+// says so again instead of claiming to play; what a backend opens keeps the controls as the player reports.
 void TestTransport::unplayable()
 {
     QFETCH(QString, name);
+    QFETCH(Made, made);
     QFETCH(QByteArray, bytes);
-    QFETCH(QMediaPlayer::MediaStatus, gstreamer_status);
-    QFETCH(QMediaPlayer::MediaStatus, ffmpeg_status);
-    const QMediaPlayer::MediaStatus status = media_backend() == Backend::gstreamer ? gstreamer_status : ffmpeg_status;
+    QFETCH(bool, gstreamer_fails);
+    QFETCH(bool, ffmpeg_fails);
+    const bool fails = media_backend() == Backend::gstreamer ? gstreamer_fails : ffmpeg_fails;
     const QString path = dir.filePath(name);
-    QVERIFY(write_file(path, bytes));
+    switch (made) {
+    case Made::bytes:
+        QVERIFY(write_file(path, bytes));
+        break;
+    case Made::cut_before_index:
+    case Made::cut_after_index: {
+        const QString whole = dir.filePath(QStringLiteral("whole_") + name);
+        QStringList arguments{"-f",       "lavfi",   "-i",       "testsrc=duration=10:size=320x240:rate=25",
+                              "-f",       "lavfi",   "-i",       "sine=duration=10",
+                              "-c:v",     "libx264", "-c:a",     "aac",
+                              "-pix_fmt", "yuv420p", "-shortest"};
+        if (made == Made::cut_after_index)
+            arguments << "-movflags"
+                      << "+faststart";
+        CHECKED(make_media(arguments << whole));
+        const QByteArray all = file_bytes(whole);
+        QVERIFY(write_file(path, all.left(all.size() / 2)));
+        break;
+    }
+    case Made::missing:
+        // Chosen in the dialog, gone before the player opens it, as on a drive just removed.
+        QVERIFY(write_file(path, file_bytes(clip)));
+        break;
+    }
     SubtitleEditor window;
     CHECKED(window_shown(window));
     QMediaPlayer *media = player(window);
     QSignalSpy durations(media, &QMediaPlayer::durationChanged);
     QSignalSpy positions(media, &QMediaPlayer::positionChanged);
+    QStringList reasons;
+    connect(media, &QMediaPlayer::errorOccurred, &window,
+            [&](QMediaPlayer::Error, const QString &reason) { reasons << reason; });
 
     const auto consistent = [&] {
         QCOMPARE(button(window, "play_button")->text(), button_text_for(media->playbackState()));
@@ -436,23 +479,80 @@ void TestTransport::unplayable()
             QCOMPARE(text_of(window, "current_time_label"), clock(media->position()));
         QVERIFY(!QApplication::activeModalWidget());
     };
+    const auto box_text = [&] {
+        return QStringLiteral("Failed to play video: %1: %2").arg(QDir::toNativeSeparators(path), reasons.value(0));
+    };
 
-    CHECKED(open_video(window, path));
-    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), status, patience);
-    QVERIFY(!media->hasVideo());
-    QVERIFY(!media->hasAudio());
-    CHECKED(consistent());
-    click_button(window, "play_button");
-    CHECKED(wait_ticks(window, 3));
-    CHECKED(consistent());
+    auto box = std::make_shared<BoxSeen>();
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_file_dialog(dialog, path, [&] {
+        if (made == Made::missing)
+            connect(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), &QFileDialog::fileSelected, &window,
+                    [&] { QVERIFY(QFile::remove(path)); });
+    });
+    action(window, "open_video_action")->trigger();
+    QVERIFY(dialog->accepted);
+    QVERIFY(QFileInfo::exists(path) == (made != Made::missing));
+    if (fails) {
+        const QPointer<QTimer> answer = close_next_box(box, {}, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(box->shown, patience);
+        QVERIFY(!reasons.isEmpty());
+        QVERIFY(!reasons.first().isEmpty());
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, box_text());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), patience);
+        // The backend's later reports of the same failure bring no second box.
+        CHECKED(wait_ticks(window, 5));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(media->mediaStatus(), QMediaPlayer::InvalidMedia);
+        QVERIFY(!media->hasVideo());
+        CHECKED(consistent());
+
+        // Play says it again, and the player is not told to play what it cannot.
+        QSignalSpy states(media, &QMediaPlayer::playbackStateChanged);
+        auto again = std::make_shared<BoxSeen>();
+        close_next_box(again, {}, patience);
+        click_button(window, "play_button");
+        QTRY_VERIFY_WITH_TIMEOUT(again->shown, patience);
+        QCOMPARE(again->text, box_text());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), patience);
+        CHECKED(wait_ticks(window, 3));
+        QVERIFY(states.isEmpty());
+        QCOMPARE(media->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(button(window, "play_button")->text(), play_text);
+        CHECKED(consistent());
+    } else if (made == Made::cut_after_index) {
+        QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::LoadedMedia, patience);
+        QVERIFY(media->hasVideo());
+        CHECKED(pause_at(window, 4000));
+        click_button(window, "play_button");
+        QTRY_COMPARE_WITH_TIMEOUT(button(window, "play_button")->text(), pause_text, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::EndOfMedia, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(button(window, "play_button")->text(), play_text, patience);
+        CHECKED(consistent());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::LoadedMedia, patience);
+        QVERIFY(!media->hasVideo());
+        QVERIFY(!media->hasAudio());
+        CHECKED(consistent());
+        click_button(window, "play_button");
+        QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::PlayingState, patience);
+        CHECKED(wait_ticks(window, 3));
+        CHECKED(consistent());
+    }
+    QVERIFY(reasons.isEmpty() == !fails);
+    QVERIFY(!box->shown || fails);
+
     click_button(window, "stop_button");
     QTRY_COMPARE_WITH_TIMEOUT(media->playbackState(), QMediaPlayer::StoppedState, patience);
     CHECKED(wait_ticks(window, 2));
     CHECKED(consistent());
 
-    // The window goes on working: the clip opened next plays.
+    // The window goes on working: the clip opened next plays, without a box.
     CHECKED(open_clip(window, clip, clip_ms));
     CHECKED(reach(window, QMediaPlayer::PlayingState));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestTransport)
