@@ -23,7 +23,8 @@
 
 namespace {
 
-const QString srt_filter = QStringLiteral("SRT Files (*.srt);;All Files (*)");
+const QString srt_files = QStringLiteral("SRT Files (*.srt)");
+const QString srt_filter = srt_files + QStringLiteral(";;All Files (*)");
 
 } // namespace
 
@@ -198,9 +199,25 @@ bool SubtitleEditor::may_replace_changed_file(const QStringList &changes)
 
 bool SubtitleEditor::save_srt_as()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save SRT File"), QString(), srt_filter);
-    if (path.isEmpty())
-        return false;
+    const QString caption = QStringLiteral("Save SRT File");
+    QString path;
+    while (path.isEmpty()) {
+        QString chosen_filter;
+        path = QFileDialog::getSaveFileName(this, caption, QString(), srt_filter, &chosen_filter);
+        if (path.isEmpty())
+            return false;
+        // A name typed without an extension under the SRT filter is meant as an SRT file, which the Open SRT File
+        // dialog's filter would hide without it. The dialog asked about the name as typed; this one it has not seen.
+        if (chosen_filter != srt_files || !QFileInfo(path).suffix().isEmpty())
+            break;
+        path += QStringLiteral(".srt");
+        if (QFileInfo::exists(path) &&
+            QMessageBox::warning(
+                this, caption,
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            path.clear();
+    }
     srt_file_path = path;
     return save_to_file_path(true);
 }

@@ -83,6 +83,8 @@ private slots:
     void save_writes_and_parses_back();
     void save_without_path_asks_data();
     void save_without_path_asks();
+    void save_as_adds_srt_data();
+    void save_as_adds_srt();
     void cancelled_dialogs_do_nothing_data();
     void cancelled_dialogs_do_nothing();
     void failing_save_keeps_old_file_data();
@@ -391,6 +393,93 @@ void TestFiles::save_without_path_asks()
     action(window, "save_action")->trigger();
     QCOMPARE(second->title, QStringLiteral("Success"));
     QCOMPARE(file_bytes(path), expected.toUtf8());
+}
+
+enum class Replace { not_asked, yes, no };
+
+void TestFiles::save_as_adds_srt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("all_files"); // the filter chosen, else SRT Files
+    QTest::addColumn<bool>("srt_exists");
+    QTest::addColumn<Replace>("replace");
+    QTest::addColumn<QString>("written"); // empty when nothing is
+
+    QTest::newRow("no extension") << "episode" << false << false << Replace::not_asked << "episode.srt";
+    QTest::newRow(".srt typed") << "episode.srt" << false << false << Replace::not_asked << "episode.srt";
+    QTest::newRow("another extension") << "episode.txt" << false << false << Replace::not_asked << "episode.txt";
+    QTest::newRow("no extension, All Files") << "episode" << true << false << Replace::not_asked << "episode";
+    QTest::newRow("no extension, .srt file there, replaced")
+        << "episode" << false << true << Replace::yes << "episode.srt";
+    QTest::newRow("no extension, .srt file there, kept") << "episode" << false << true << Replace::no << "";
+}
+
+// Save SRT As adds ".srt" to a name typed without an extension while the SRT filter is chosen, and asks before it
+// replaces a file of that name, which the dialog had not asked about.
+void TestFiles::save_as_adds_srt()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, all_files);
+    QFETCH(bool, srt_exists);
+    QFETCH(Replace, replace);
+    QFETCH(QString, written);
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    type_text(raw_editor(window), "1\n00:00:01,000 --> 00:00:02,000\nTyped");
+    const QByteArray expected = SRTParser::to_string(Probe::subtitles(window)).toUtf8();
+    const QByteArray old_bytes = "1\n00:00:05,000 --> 00:00:06,000\nOld\n";
+    QStringList files;
+    if (srt_exists) {
+        QVERIFY(write_file(dir.filePath(typed + ".srt"), old_bytes));
+        files << typed + ".srt";
+    }
+
+    auto dialog = std::make_shared<DialogSeen>();
+    auto question = std::make_shared<BoxSeen>();
+    auto second_dialog = std::make_shared<DialogSeen>();
+    auto done = std::make_shared<BoxSeen>();
+    QPointer<QTimer> done_catcher;
+    const auto catch_done = [&] { done_catcher = close_next_box(done); };
+    answer_file_dialog(dialog, dir.filePath(typed), [&] {
+        auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QCOMPARE(shown->selectedNameFilter(), QStringLiteral("SRT Files (*.srt)"));
+        if (all_files)
+            shown->selectNameFilter(QStringLiteral("All Files (*)"));
+        if (replace == Replace::not_asked)
+            catch_done();
+        else if (replace == Replace::yes)
+            answer_next_box(question, QMessageBox::Yes, catch_done);
+        else
+            // No: the dialog comes again for another name, and is cancelled.
+            answer_next_box(question, QMessageBox::No,
+                            [&] { answer_file_dialog(second_dialog, QString(), catch_done); });
+    });
+    action(window, "save_as_action")->trigger();
+    delete done_catcher;
+
+    QVERIFY(dialog->accepted);
+    QCOMPARE(question->shown, replace != Replace::not_asked);
+    if (question->shown) {
+        QCOMPARE(question->title, QStringLiteral("Save SRT File"));
+        QCOMPARE(question->icon, QMessageBox::Warning);
+        QCOMPARE(question->text, QStringLiteral("%1.srt already exists.\nDo you want to replace it?").arg(typed));
+    }
+    QCOMPARE(second_dialog->shown, replace == Replace::no);
+    if (written.isEmpty()) {
+        QVERIFY2(!done->shown, qPrintable(done->title + ": " + done->text));
+        QVERIFY(Probe::srt_file_path(window).isNull());
+        QCOMPARE(file_bytes(dir.filePath(typed + ".srt")), old_bytes);
+    } else {
+        QCOMPARE(done->title, QStringLiteral("Success"));
+        QCOMPARE(Probe::srt_file_path(window), dir.filePath(written));
+        QCOMPARE(file_bytes(dir.filePath(written)), expected);
+        if (!files.contains(written))
+            files << written;
+    }
+    files.sort();
+    QCOMPARE(entries_of(dir.path()), files);
 }
 
 void TestFiles::cancelled_dialogs_do_nothing_data()
