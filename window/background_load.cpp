@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "background_load.h"
 
+#include "dropped_accessibility_events.h"
 #include "on_demand_text_layout.h"
 #include "raw_view_sync.h"
 #include "srt_parser.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTextCursor>
@@ -149,7 +151,8 @@ private:
 
 } // namespace
 
-std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view)
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view,
+                                             const ProgressSaying &say)
 {
     Work work;
     work.path = path;
@@ -173,20 +176,37 @@ std::optional<LoadedFile> load_in_background(QWidget *window, const QString &pat
         QProgressDialog progress(window);
         progress.setObjectName(QStringLiteral("load_progress"));
         progress.setWindowTitle(QStringLiteral("Lyrandel"));
-        progress.setLabelText(QStringLiteral("Opening %1\u2026").arg(QFileInfo(path).fileName()));
+        const QString name = QFileInfo(path).fileName();
+        progress.setLabelText(QStringLiteral("Opening %1\u2026").arg(name));
+        // A reader names a window after its title, which says only whose it is, and passes over the label.
+        progress.setAccessibleName(QStringLiteral("Opening %1").arg(name));
+        progress.setAccessibleDescription(QStringLiteral("Cancel stops it."));
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         // Shown by the tick below, not by the dialog's own guess from the first values.
         progress.setMinimumDuration(std::numeric_limits<int>::max());
         progress.setRange(0, 1000);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&work] { work.cancelled = true; });
+        // A reader would say the bar's value at its own pace, every ten seconds, which for most loads is once, at an
+        // arbitrary point: the bar keeps quiet, and each quarter is said instead.
+        const DroppedAccessibilityEvents quiet_bar(progress.findChild<QProgressBar *>(), QAccessible::ValueChanged);
+        int quarters_said = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (progress.isHidden() && clock.elapsed() >= load_progress_after_ms)
+            if (progress.isHidden() && clock.elapsed() >= load_progress_after_ms) {
                 progress.show();
+                // Quarters passed before the window was there are not news.
+                quarters_said = work.total > 0 ? int(work.filled * 4 / work.total) : 0;
+            }
             const qint64 total = work.total;
-            if (total > 0)
-                progress.setValue(int(work.filled * 1000 / total));
+            if (total <= 0)
+                return;
+            progress.setValue(int(work.filled * 1000 / total));
+            const int quarters = int(work.filled * 4 / total);
+            if (progress.isVisible() && quarters > quarters_said && quarters < 4) {
+                quarters_said = quarters;
+                say(&progress, QStringLiteral("%1 percent").arg(quarters * 25));
+            }
         });
         tick.start(progress_interval_ms);
         // The worker may have ended between the wait and the connection.

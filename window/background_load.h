@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextOption>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,5 +40,8 @@ constexpr int load_progress_after_ms = 500;
 // longer than load_progress_after_ms shows a progress dialog over window, whose Cancel ends it: then nothing is
 // returned. The document takes view's font as its default font and the text option and page size of view's
 // document, and its layout estimates every block's height and its synchronisation reads every block on the load's
-// thread.
-std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view);
+// thread. The dialog is named after the file, and say tells a screen reader from it how far the load has come, a
+// quarter at a time, instead of every change of the bar.
+using ProgressSaying = std::function<void(QWidget *from, const QString &message)>;
+std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view,
+                                             const ProgressSaying &say);

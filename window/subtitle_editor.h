@@ -74,6 +74,8 @@ private:
     QStackedWidget *page_stack() const; // the tab widget's pages
     void announce_current_subtitle();   // once per change of the current entry
     void announce(const QString &message);
+    void say(QObject *from, const QString &message); // at once, also while another window is active
+    void wait_for_reader();                          // before a message box
     void send_pending_announcement();
     void show_keyboard_focus(QWidget *old_focus, QWidget *new_focus);
     void follow_focus_window(QWindow *focus_window);

@@ -3,6 +3,7 @@
 
 #include "subtitle_editor.h"
 
+#include "dropped_accessibility_events.h"
 #include "styles.h"
 #include "video_widget.h"
 
@@ -173,41 +174,6 @@ private:
     QPointer<QWidget> owner;
 };
 #endif
-
-// Drops the accessibility events of one type from one object while it lives: for changes that the program makes
-// and a reader should not hear as the user's, or that another event already reports.
-class DroppedAccessibilityEvents
-{
-public:
-    DroppedAccessibilityEvents(QObject *object, QAccessible::Event type)
-    {
-        dropped_object = object;
-        dropped_type = type;
-        previous = QAccessible::installUpdateHandler(&filter);
-    }
-    ~DroppedAccessibilityEvents()
-    {
-        QAccessible::installUpdateHandler(previous);
-        dropped_object = nullptr;
-    }
-    DroppedAccessibilityEvents(const DroppedAccessibilityEvents &) = delete;
-    DroppedAccessibilityEvents &operator=(const DroppedAccessibilityEvents &) = delete;
-
-private:
-    static void filter(QAccessibleEvent *event)
-    {
-        if (event->object() == dropped_object && event->type() == dropped_type)
-            return;
-        // Any other event goes where it would have gone: to the handler before, or with none to the bridge.
-        const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(previous);
-        QAccessible::updateAccessibility(event);
-        QAccessible::installUpdateHandler(own);
-    }
-
-    static inline QObject *dropped_object = nullptr;
-    static inline QAccessible::Event dropped_type = QAccessible::InvalidEvent;
-    static inline QAccessible::UpdateHandler previous = nullptr;
-};
 
 } // namespace
 
@@ -397,10 +363,18 @@ void SubtitleEditor::announce(const QString &message)
         return;
     }
     pending_announcement.clear();
+    say(subtitle_display, message);
+}
+
+void SubtitleEditor::say(QObject *from, const QString &message)
+{
+    if (!QAccessible::isActive())
+        return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(subtitle_display, message);
+    QAccessibleAnnouncementEvent event(from, message);
     QAccessible::updateAccessibility(&event);
 #else
+    Q_UNUSED(from)
     QAccessibleInterface *announcer = announcers[next_announcer];
     next_announcer = (next_announcer + 1) % announcers.size();
     static_cast<AnnouncerAccessible *>(announcer)->message = message;

@@ -55,7 +55,7 @@ void SubtitleEditor::load_srt(const QString &path)
     std::optional<BusyCursor> busy(std::in_place);
     const auto fail = [this, &busy](const QString &message) {
         busy.reset();
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
+            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
     };
 
     const srt::BackupResult backup = srt::make_backup_once(path);
@@ -66,7 +66,8 @@ void SubtitleEditor::load_srt(const QString &path)
     if (!backup.path.isEmpty())
         print_line(QStringLiteral("Backup created: ") + backup.path);
 
-    std::optional<LoadedFile> loaded = load_in_background(this, path, raw_editor);
+    std::optional<LoadedFile> loaded = load_in_background(
+        this, path, raw_editor, [this](QWidget *from, const QString &message) { say(from, message); });
     if (!loaded)
         return;
     if (!loaded->read.ok) {
