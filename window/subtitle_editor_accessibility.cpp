@@ -4,6 +4,7 @@
 #include "subtitle_editor.h"
 
 #include "dropped_accessibility_events.h"
+#include "removed_text_report.h"
 #include "styles.h"
 #include "video_widget.h"
 
@@ -236,6 +237,9 @@ void SubtitleEditor::setup_accessibility()
     next_button->setAccessibleDescription(QStringLiteral("Show the next subtitle and move the video to it"));
     subtitle_editor->setAccessibleName(QStringLiteral("Edit Current Subtitle"));
     raw_editor->setAccessibleName(QStringLiteral("Raw SRT text"));
+    auto *removals = new RemovedTextReport(this);
+    removals->watch(subtitle_editor);
+    removals->watch(raw_editor);
     // A buddy is the label-for relation; without a mnemonic in the text it changes nothing on screen.
     findChild<QLabel *>(QStringLiteral("editor_label"))->setBuddy(subtitle_editor);
     findChild<QLabel *>(QStringLiteral("raw_label"))->setBuddy(raw_editor);
