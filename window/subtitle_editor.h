@@ -183,6 +183,8 @@ private:
     // reader with events, and Orca drops a notification that comes while it works through them.
     static constexpr int settle_after_activation_ms = 1500;
     static constexpr int announcement_recheck_ms = 250;
+    // How long a message box waits for a reader to take in the key that asked for it.
+    static constexpr int reader_catch_up_ms = 300;
     // The position whose entry the display line last announced, no_entry for "No subtitle loaded"; empty after a
     // load, so that the new document's entry is announced whatever its position.
     std::optional<qsizetype> announced_subtitle_index = no_entry;

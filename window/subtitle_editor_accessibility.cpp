@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFocusFrame>
 #include <QHash>
 #include <QLabel>
@@ -304,6 +305,20 @@ void SubtitleEditor::reclaim_activation()
     QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(this);
     QT_WARNING_POP
+}
+
+void SubtitleEditor::wait_for_reader()
+{
+    if (!QAccessible::isActive())
+        return;
+    // Orca 48 takes keys from the window system beside the program, not from it, and asks the program which window
+    // is active when it handles one. A box shown in answer to Return before that question is answered is presented
+    // then, and Orca's echo of the key cuts it short ("return"); the box's own activation, which would have presented
+    // it after the echo, is passed over as that of the window already active. The box waits until the reader has had
+    // its answer: the reader's questions are answered meanwhile, the user's input waits.
+    QEventLoop wait;
+    QTimer::singleShot(reader_catch_up_ms, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SubtitleEditor::set_play_button_text(const QString &text, const QString &name)

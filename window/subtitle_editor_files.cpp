@@ -55,7 +55,8 @@ void SubtitleEditor::load_srt(const QString &path)
     std::optional<BusyCursor> busy(std::in_place);
     const auto fail = [this, &busy](const QString &message) {
         busy.reset();
-            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
+        wait_for_reader();
+        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to load SRT file: ") + message);
     };
 
     const srt::BackupResult backup = srt::make_backup_once(path);
@@ -181,6 +182,7 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
         failure = message_of(e);
     }
 
+    wait_for_reader();
     if (failure) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save SRT file: ") + *failure);
         return false;
@@ -194,6 +196,7 @@ bool SubtitleEditor::may_replace_changed_file(const QStringList &changes)
     const QString question =
         QStringLiteral("%1 has changed since Lyrandel last read or saved it: %2.\n\nReplace it with this document?")
             .arg(srt_file_path, changes.join(QStringLiteral("; ")));
+    wait_for_reader();
     return QMessageBox::question(this, QStringLiteral("File Changed"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
