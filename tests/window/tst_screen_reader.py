@@ -37,6 +37,21 @@ Third cue now
 00:00:08,000 --> 00:00:09,500
 Fourth and last
 """
+# Large documents: the raw view's line reading at two sizes, and the progress of an open long enough to be shown.
+READING_SIZES = (1_500, 100_000)
+PROGRESS_SIZE = 1_000_000
+
+
+def srt_of(count):
+    """count entries of two seconds each, whose texts say their numbers."""
+    blocks = []
+    for i in range(count):
+        start = i * 2
+        clock = f"{start // 3600:02d}:{start // 60 % 60:02d}:{start % 60:02d}"
+        blocks.append(f"{i + 1}\n{clock},000 --> {clock},900\nLine {i + 1} here\n")
+    return "\n".join(blocks)
+
+
 # Beyond the last subtitle: the second playback must still be running when the test pauses it, after the slider's
 # quiet seconds, on a slow machine too.
 CLIP_SECONDS = 20
@@ -63,6 +78,7 @@ class ReaderTest:
         self.srt = os.path.join(self.work, "cues.srt")
         self.clip = os.path.join(self.work, "clip.mp4")
         self.transcript = []
+        self.line_times = {}
         self.started = time.monotonic()
 
     # --- what was said --------------------------------------------------------------------------------------------
@@ -122,6 +138,12 @@ class ReaderTest:
     def make_files(self):
         with open(self.srt, "w", encoding="utf-8") as f:
             f.write(SRT)
+        # Not UTF-8: the load fails with an error box.
+        with open(os.path.join(self.work, "broken.srt"), "wb") as f:
+            f.write(b"1\n00:00:00,000 --> 00:00:01,000\n\xff\xfe bad\n")
+        for count in READING_SIZES + (PROGRESS_SIZE,):
+            with open(os.path.join(self.work, f"e{count}.srt"), "w", encoding="utf-8") as f:
+                f.write(srt_of(count))
         subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                         f"testsrc=duration={CLIP_SECONDS}:size=320x240:rate=25", "-f", "lavfi", "-i",
                         f"sine=duration={CLIP_SECONDS}", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
@@ -167,6 +189,8 @@ class ReaderTest:
             echoes = sum(1 for line in typed if re.fullmatch(key + " ?", line))
             if echoes != 1:
                 raise Failure(f"typing: {key!r} echoed {echoes} times: {typed}")
+
+        self.deletions_named("the entry editor", "xy")
 
         # Flat review reads what the window shows.
         self.flat_review()
@@ -232,10 +256,172 @@ class ReaderTest:
             s.key("Tab")
             self.expect(f"opening {i}: Tab", r"button|slider|text|page tab")
 
+        self.message_boxes()
+        self.large_documents()
+
         # The tab widget's stack of pages is no layered pane, which a reader would name on every entry into a page.
         noise = [line for _, spoken in self.transcript for line in spoken if "layered pane" in line]
         if noise:
             raise Failure(f"heard the page stack: {noise}")
+
+    # --- round two: deletions, message boxes, large documents -----------------------------------------------------
+
+    def deletions_named(self, where, typed):
+        """BackSpace names the character it deleted, and a selection of several deleted by BackSpace is named too;
+        the editor's text is as before afterwards. typed ends the text, the cursor after it."""
+        s = self.session
+        s.settle(0.5)
+        s.key("BackSpace")
+        self.expect(f"BackSpace in {where}", rf"^{re.escape(typed[-1])} ?$")
+        s.type(typed[-1] + "z")
+        s.settle(0.5)
+        s.key("shift+Left", "shift+Left")
+        s.settle(0.5)
+        s.key("BackSpace")
+        # Orca 43 says that a selection went; Orca 48 says the characters.
+        spoken = self.expect(f"BackSpace on {typed[-1]}z selected in {where}",
+                             rf"^({re.escape(typed[-1])}z|Selection deleted\.?)$")
+        for rest in reversed(typed[:-1]):
+            s.key("BackSpace")
+            spoken += self.expect(f"BackSpace in {where}", rf"^{re.escape(rest)} ?$")
+        blank = [line for line in spoken if line and not line.strip()]
+        if blank:
+            raise Failure(f"{where}: a deletion was read as blanks: {spoken}")
+
+    def choose_save(self, action):
+        """File menu (a click), Down to Save SRT, Return: a save by keyboard from wherever the focus is."""
+        window = self.window_id()
+        self.session.run(["xdotool", "mousemove", "--window", window, "20", "10", "click", "1"])
+        self.expect(f"{action}: click on File", r"^File")
+        self.session.key("Down", "Down", "Down")
+        self.expect(f"{action}: Down to Save SRT", r"^Save SRT")
+        self.session.key("Return")
+
+    def box_spoken_whole(self, action, title, text, button):
+        """A message box: its title, its text and its focused button, in that order."""
+        spoken = self.expect(action, rf"^{button} (push )?button")
+        said = "\n".join(spoken)
+        at = [said.find(part) for part in (title, text, button + " ")]
+        if min(at) < 0 or at != sorted(at):
+            raise Failure(f"{action}: the box was not spoken whole (title {title!r}, text {text!r}, {button!r}): {spoken}")
+
+    def changed_behind(self):
+        """Another program changes the file."""
+        with open(self.srt, "a", encoding="utf-8") as f:
+            f.write("\n")
+
+    def save_over_changed_file(self, action, answer="Escape"):
+        self.changed_behind()
+        self.choose_save(action)
+        self.box_spoken_whole(f"{action}: Return", "File Changed", "has changed since Lyrandel last read", "No")
+        if answer == "Escape":
+            self.session.key("Escape")
+            self.expect(f"{action}: Escape", r"Raw SRT Content|Edit Current Subtitle|(push )?button")
+
+    def to_raw_view(self):
+        """From the Play button: Tab to the tabs, Right to Raw SRT, Tab into the raw view."""
+        s = self.session
+        for _ in range(6):
+            s.key("Tab")
+        self.expect("Tab to the tabs", r"^Main page tab")
+        s.key("Right")
+        self.expect("Right to Raw SRT", r"^Raw SRT page tab")
+        s.key("Tab")
+        self.expect("Tab into the raw view", r"^Raw SRT Content:? text")
+        s.settle(1.0)
+
+    def message_boxes(self):
+        s = self.session
+        # A load that fails: the error box.
+        self.open_file(2, "broken.srt", "opens a file that is not UTF-8")
+        self.box_spoken_whole("opens a file that is not UTF-8: name typed, Return", "Error",
+                              "Failed to load SRT file", "OK")
+        s.key("Return")
+        self.expect("Return on OK", r"^Lyrandel - cues\.srt|(push )?button|text")
+
+        # Ten saves by keyboard from the raw view, over a file another program changed.
+        self.focus_play()
+        self.to_raw_view()
+        s.key("Down", "Down")
+        self.expect("Down to the first subtitle", r"^Opening words")
+        s.key("End")
+        s.type("q")
+        s.settle(1.0)
+        self.deletions_named("the raw view", "q")
+        for i in range(1, 11):
+            self.save_over_changed_file(f"save {i} from the raw view")
+        # Replaced this time: the success box.
+        self.save_over_changed_file("save from the raw view, replacing", answer=None)
+        s.key("Left")
+        self.expect("Left to Yes", r"^Yes (push )?button")
+        s.key("Return")
+        self.box_spoken_whole("Return on Yes", "Success", "SRT file saved successfully!", "OK")
+        s.key("Return")
+        self.expect("Return on OK", r"Raw SRT Content|^\d|text")
+
+        # From the entry editor and from a button.
+        self.back_to_main()
+        s.key("shift+Tab")
+        self.expect("Shift+Tab to the entry editor", r"Edit Current Subtitle")
+        self.save_over_changed_file("save from the entry editor")
+        self.focus_play()
+        self.save_over_changed_file("save from the Play button")
+
+    def read_lines(self, count):
+        """Down through the first lines of the raw view and Up again, each line read as it stands; records the times
+        from key to speech."""
+        s = self.session
+        # At the start already after a load, where Ctrl+Home says nothing.
+        s.key("ctrl+Home")
+        self.record(f"{count} entries: Ctrl+Home", s.settle(1.0))
+        lines = ["1", "00:00:00,000 --> 00:00:00,900", "Line 1 here", "blank", "2", "00:00:02,000 --> 00:00:02,900",
+                 "Line 2 here", "blank", "3", "00:00:04,000 --> 00:00:04,900", "Line 3 here"]
+        steps = [("Down", line) for line in lines[1:]] + [("Up", line) for line in reversed(lines[:-1])]
+        times = []
+        for key, line in steps:
+            sent = time.time()
+            s.key(key)
+            self.expect(f"{count} entries: {key}", rf"^{re.escape(line)}\.?$")
+            times.append(os.stat(s.transcript).st_mtime - sent)
+            s.settle(0.3)
+        self.line_times[count] = times
+
+    def back_to_main(self):
+        """From the raw view back to the Main tab, whose controls Tab reaches again."""
+        self.session.key("shift+Tab")
+        self.expect("Shift+Tab to the tabs", r"^Raw SRT page tab")
+        self.session.key("Left")
+        self.expect("Left to Main", r"^Main page tab")
+
+    def large_documents(self):
+        s = self.session
+        self.line_times = {}
+        for count in READING_SIZES:
+            self.open_file(2, f"e{count}.srt", f"opens {count} entries")
+            self.expect(f"opens {count} entries: name typed, Return", NOTIFIED + rf"Line 1 here, 1 / {count}\b",
+                        timeout=90)
+            s.settle(1.0)
+            self.focus_play()
+            self.to_raw_view()
+            self.read_lines(count)
+            self.back_to_main()
+
+        # An open long enough to show its progress: the window names the file, the quarters are said, and the end
+        # comes once, with the first subtitle.
+        self.open_file(2, f"e{PROGRESS_SIZE}.srt", "opens a large file")
+        spoken = self.expect("opens a large file: name typed, Return",
+                             NOTIFIED + rf"Line 1 here, 1 / {PROGRESS_SIZE}\b", timeout=240)
+        spoken += s.settle(2.0)
+        named = [i for i, line in enumerate(spoken) if re.search(rf"^Opening e{PROGRESS_SIZE}\.srt dialog", line)]
+        if not named:
+            raise Failure(f"the progress window was not named after the file: {spoken}")
+        percents = [line for line in spoken if "percent" in line]
+        quarters = [re.fullmatch(NOTIFIED + r"(25|50|75) percent\.?", line) for line in percents]
+        if not all(quarters) or [q.group(2) for q in quarters] != sorted({q.group(2) for q in quarters}, key=int):
+            raise Failure(f"the progress was not said by quarters, each once: {percents}")
+        ends = [line for line in spoken if re.search(rf"Line 1 here, 1 / {PROGRESS_SIZE}", line)]
+        if len(ends) != 1:
+            raise Failure(f"the end of the load was said {len(ends)} times: {spoken}")
 
     def reaction(self):
         """What the reader says on a key, past the key's own echo: waits for it, then for a pause in the speech."""
@@ -334,6 +520,10 @@ def main():
         return 1
     finally:
         test.close()
+    for count, times in sorted(test.line_times.items()):
+        ordered = sorted(times)
+        print(f"key to speech, raw view of {count} entries, Down and Up: median {ordered[len(ordered) // 2]:.3f} s, "
+              f"min {ordered[0]:.3f} s, max {ordered[-1]:.3f} s")
     print("PASS: every action was heard as it should be")
     return 0
 
