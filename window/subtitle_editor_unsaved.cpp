@@ -18,6 +18,7 @@ bool SubtitleEditor::may_drop_unsaved_edits(const QString &before_what)
     if (!has_unsaved_edits())
         return true;
     const QString name = srt_file_path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(srt_file_path).fileName();
+    wait_for_reader();
     const QMessageBox::StandardButton answer =
         QMessageBox::question(this, QStringLiteral("Unsaved Changes"),
                               QStringLiteral("Save changes to \"%1\" before %2?").arg(name, before_what),

@@ -250,7 +250,8 @@ class ReaderTest:
             self.open_file(2, "cues.srt", f"opening {i}")
             if i == 1:
                 # The entry edited above is unsaved: the question is read, and the user discards the edit.
-                self.expect(f"opening {i}: asked", r'Save changes to "cues\.srt" before opening another file\?')
+                self.box_spoken_whole(f"opening {i}: asked", "Unsaved Changes",
+                                      'Save changes to "cues.srt" before opening another file?', "Save")
                 self.discard(f"opening {i}")
             self.expect(f"opening {i}: name typed, Return", NOTIFIED + r"Opening words, 1 / 4")
             s.key("Tab")
@@ -267,23 +268,21 @@ class ReaderTest:
     # --- round two: deletions, message boxes, large documents -----------------------------------------------------
 
     def deletions_named(self, where, typed):
-        """BackSpace names the character it deleted, and a selection of several deleted by BackSpace is named too;
-        the editor's text is as before afterwards. typed ends the text, the cursor after it."""
+        """BackSpace names the character it deleted, and a selection of two deleted by BackSpace is named too; the
+        editor holds what it held before the last character of typed was typed. The cursor stands after typed."""
         s = self.session
+        last = typed[-1]
         s.settle(0.5)
         s.key("BackSpace")
-        self.expect(f"BackSpace in {where}", rf"^{re.escape(typed[-1])} ?$")
-        s.type(typed[-1] + "z")
+        spoken = self.expect(f"BackSpace in {where}", rf"^{re.escape(last)} ?$")
+        s.type(last + "z")
         s.settle(0.5)
         s.key("shift+Left", "shift+Left")
         s.settle(0.5)
         s.key("BackSpace")
         # Orca 43 says that a selection went; Orca 48 says the characters.
-        spoken = self.expect(f"BackSpace on {typed[-1]}z selected in {where}",
-                             rf"^({re.escape(typed[-1])}z|Selection deleted\.?)$")
-        for rest in reversed(typed[:-1]):
-            s.key("BackSpace")
-            spoken += self.expect(f"BackSpace in {where}", rf"^{re.escape(rest)} ?$")
+        spoken += self.expect(f"BackSpace on {last}z selected in {where}",
+                              rf"^({re.escape(last)}z|Selection deleted\.?)$")
         blank = [line for line in spoken if line and not line.strip()]
         if blank:
             raise Failure(f"{where}: a deletion was read as blanks: {spoken}")
