@@ -15,6 +15,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -39,12 +40,23 @@ qreal real(qint64 value)
     return value / qreal(64);
 }
 
-// QTextDocument adds the line counts up in 32 bits without a sign and gives them back as int: read as unsigned,
-// they hold documents up to 67 million pixels high.
-qint64 sum(int line_count)
+// A block's height is kept in its line count in whole pixels. QTextDocument adds the line counts up in 32 bits
+// without a sign and gives them back as int: read as unsigned, they hold documents up to 4 billion pixels high,
+// twice what a scroll bar's int reaches; in 1/64 pixel they would wrap at 67 million, the height of 4 million
+// lines. Every height the layout makes is whole pixels (lines advance by their rounded-up height), so nothing is
+// lost.
+qint64 stored(int line_count)
 {
-    return quint32(line_count);
+    return qint64(quint32(line_count)) * 64;
 }
+
+int to_store(qint64 height)
+{
+    return int(quint32((height + 63) / 64));
+}
+
+// QTextEdit takes the document's height as an int of pixels for its scroll bar.
+constexpr qint64 highest = qint64(std::numeric_limits<int>::max()) * 64;
 
 } // namespace
 
@@ -125,7 +137,7 @@ int OnDemandTextLayout::state(Kind kind) const
 
 qint64 OnDemandTextLayout::block_top(const QTextBlock &block) const
 {
-    return metrics.top + sum(block.firstLineNumber());
+    return metrics.top + stored(block.firstLineNumber());
 }
 
 QTextBlock OnDemandTextLayout::block_at(qint64 y) const
@@ -134,9 +146,9 @@ QTextBlock OnDemandTextLayout::block_at(qint64 y) const
     const qint64 inside = y - metrics.top;
     if (inside <= 0)
         return document->firstBlock();
-    if (inside >= sum(document->lineCount()))
+    if (inside >= stored(document->lineCount()))
         return document->lastBlock();
-    return document->findBlockByLineNumber(int(quint32(inside)));
+    return document->findBlockByLineNumber(int(quint32(inside / 64)));
 }
 
 bool OnDemandTextLayout::is_current(const QTextBlock &block) const
@@ -201,10 +213,10 @@ std::pair<int, int> OnDemandTextLayout::long_block_line(const QTextBlock &block,
     return {from, to};
 }
 
-int OnDemandTextLayout::estimate(const QTextBlock &block) const
+qint64 OnDemandTextLayout::estimate(const QTextBlock &block) const
 {
     if (is_long(block))
-        return (long_block_lines(block) - 1) * metrics.line_step + metrics.last_line;
+        return qint64(long_block_lines(block) - 1) * metrics.line_step + metrics.last_line;
     // Word wrap of a monospaced font, counted in characters: exact for the text the raw view mostly holds, and
     // corrected by the measuring pass for the rest.
     const int length = block.length() - 1;
@@ -231,7 +243,7 @@ int OnDemandTextLayout::estimate(const QTextBlock &block) const
             at = end;
         }
     }
-    return (lines - 1) * metrics.line_step + metrics.last_line;
+    return qint64(lines - 1) * metrics.line_step + metrics.last_line;
 }
 
 int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) const
@@ -285,14 +297,15 @@ int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) co
     return qMax(y, bottom);
 }
 
-void OnDemandTextLayout::store_height(QTextBlock block, int height, bool keep_view) const
+void OnDemandTextLayout::store_height(QTextBlock block, qint64 height, bool keep_view) const
 {
     const int before = block.lineCount();
-    if (before == height)
+    const int after = to_store(height);
+    if (before == after)
         return;
     if (keep_view && editor && block_top(block) < qint64(editor->verticalScrollBar()->value()) * 64)
-        shift_above_view += height - before;
-    block.setLineCount(height);
+        shift_above_view += stored(after) - stored(before);
+    block.setLineCount(after);
     if (!size_timer.isActive())
         size_timer.start(0, const_cast<OnDemandTextLayout *>(this));
 }
@@ -377,7 +390,8 @@ void OnDemandTextLayout::documentChanged(int from, int charsRemoved, int charsAd
             }
             // Nothing above the changed blocks moves; where the blocks below stay in place too, only the changed
             // ones are painted again.
-            const qint64 bottom = document->lineCount() == height_before ? block_top(last) + last.lineCount() : 0;
+            const qint64 bottom =
+                document->lineCount() == height_before ? block_top(last) + stored(last.lineCount()) : 0;
             changed.setCoords(0, real(block_top(first)), 1e9, bottom > 0 ? real(bottom) : 1e9);
         } else {
             estimate_blocks(first, last);
@@ -400,16 +414,16 @@ void OnDemandTextLayout::report_size() const
     if (shift_above_view != 0 && editor) {
         // Keep what is shown in place when blocks above it turn out taller or shorter than estimated.
         QScrollBar *bar = editor->verticalScrollBar();
-        const int pixels = shift_above_view / 64;
+        const qint64 pixels = shift_above_view / 64;
         shift_above_view -= pixels * 64;
-        bar->setValue(bar->value() + pixels);
+        bar->setValue(int(qBound(qint64(bar->minimum()), bar->value() + pixels, qint64(bar->maximum()))));
     }
 }
 
 QSizeF OnDemandTextLayout::documentSize() const
 {
     const int width = qMax(metrics.width, widest) + metrics.left + metrics.right;
-    return QSizeF(real(width), real(metrics.top + sum(document()->lineCount()) + metrics.bottom));
+    return QSizeF(real(width), real(qMin(highest, metrics.top + stored(document()->lineCount()) + metrics.bottom)));
 }
 
 int OnDemandTextLayout::pageCount() const
@@ -427,7 +441,7 @@ QRectF OnDemandTextLayout::frameBoundingRect(QTextFrame *frame) const
 QRectF OnDemandTextLayout::block_rect(const QTextBlock &block, const QTextLayout *layout) const
 {
     if (is_long(block))
-        return QRectF(layout->position(), QSizeF(real(metrics.width), real(block.lineCount())));
+        return QRectF(layout->position(), QSizeF(real(metrics.width), real(stored(block.lineCount()))));
     QRectF rect = layout->boundingRect();
     rect.moveTopLeft(layout->position());
     return rect;

@@ -17,7 +17,7 @@ class QTextLayout;
 // The layout of a plain-text QTextEdit whose cost does not grow with the document. Qt's own layout walks every
 // block after each edit; this one lays out only the blocks that an edit changed or that a paint or a hit test
 // needs, and gives every other block a height estimated from its length. Each block's height is kept in the
-// document's own per-block line counts, in 1/64 pixel: QTextDocument keeps running totals of them, so a block's
+// document's own per-block line counts, in whole pixels: QTextDocument keeps running totals of them, so a block's
 // place and the block at a place are found in O(log n). A paced pass measures the estimated blocks in the
 // background while the editor is shown, in slices short enough that input never waits longer than a frame.
 //
@@ -80,7 +80,7 @@ private:
     void note_text_change();
     qint64 block_top(const QTextBlock &block) const;
     QTextBlock block_at(qint64 y) const;
-    int estimate(const QTextBlock &block) const;
+    qint64 estimate(const QTextBlock &block) const;
     static bool is_long(const QTextBlock &block);
     int columns() const;
     int long_block_lines(const QTextBlock &block) const;
@@ -89,7 +89,7 @@ private:
     QRectF block_rect(const QTextBlock &block, const QTextLayout *layout) const;
     int lay_out(const QTextBlock &block, QTextLayout *layout) const;
     QTextLayout *laid_out(const QTextBlock &block) const;
-    void store_height(QTextBlock block, int height, bool keep_view) const;
+    void store_height(QTextBlock block, qint64 height, bool keep_view) const;
     bool is_current(const QTextBlock &block) const;
     void estimate_blocks(QTextBlock first, const QTextBlock &last);
     void draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
@@ -111,8 +111,8 @@ private:
     enum Kind { Estimated = 1, Measured = 2, LaidOut = 3 }; // LaidOut: its own layout holds its lines
     int state(Kind kind) const;
     int generation = 1;
-    mutable int widest = 0;           // the widest line laid out in this generation
-    mutable int shift_above_view = 0; // height that measured blocks above the visible part gained
+    mutable int widest = 0;              // the widest line laid out in this generation
+    mutable qint64 shift_above_view = 0; // height that measured blocks above the visible part gained
     mutable QSizeF reported_size;
     int reported_height = 0; // the sum of the block heights after the last change
     mutable QBasicTimer size_timer;

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -38,6 +40,7 @@ private slots:
     void repaints_what_an_edit_changes();
     void accessible_text();
     void long_lines_in_pieces();
+    void end_of_a_tall_document();
 
 private:
     void compare_editors(const char *step);
@@ -564,6 +567,99 @@ void TestOnDemandTextLayout::long_lines_in_pieces()
     QTest::keyClicks(&pair->ours, "xyz");
     QCOMPARE(pair->ours.toPlainText(), QString(head + word + tail).insert(at, QStringLiteral("xyz")));
     pair.reset();
+}
+
+namespace {
+
+// What the text area shows, as it looks with the keyboard focus.
+QImage viewport_picture(QTextEdit *editor)
+{
+    picture(editor);
+    return editor->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Drags the handle of a scroll bar with the mouse, from where it is to past the bar's end.
+void drag_to_the_end(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QPoint from =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const QPoint to(from.x(), bar->height() + 50);
+    const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+} // namespace
+
+void TestOnDemandTextLayout::end_of_a_tall_document()
+{
+    // At a large font a few hundred thousand lines are taller than 2^32 / 64 pixels, where heights added up in
+    // 1/64 pixel in 32 bits would wrap: the end must still be where the scroll bar's end and Ctrl+End show it, as
+    // a bare QTextEdit shows the same last lines.
+    QFont font = styles::raw_view_font();
+    font.setPixelSize(200);
+    const qint64 wrap = qint64(1) << 26;
+    const int count = int(wrap / QFontMetrics(font).lineSpacing() * 5 / 4);
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        lines << QString::number(i);
+    const int shown = 12;
+
+    QTextEdit ours, bare;
+    for (QTextEdit *editor : {&ours, &bare}) {
+        editor->setFont(font);
+        editor->setWordWrapMode(QTextOption::WordWrap);
+        editor->resize(1400, 700);
+    }
+    auto *layout = new OnDemandTextLayout(&ours, ours.document());
+    ours.setPlainText(lines.join(u'\n'));
+    bare.setPlainText(lines.mid(count - shown).join(u'\n'));
+    ours.move(0, 0);
+    bare.move(1420, 0);
+    ours.show();
+    bare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ours));
+    QVERIFY(QTest::qWaitForWindowExposed(&bare));
+    QTRY_VERIFY_WITH_TIMEOUT(!lazy_layout_running(bare), 30'000);
+
+    const auto last_shown_line = [&ours] {
+        const QPoint bottom_left(5, ours.viewport()->height() - ours.fontMetrics().height() / 2);
+        return ours.cursorForPosition(bottom_left).block().text();
+    };
+    drag_to_the_end(ours.verticalScrollBar());
+    bare.verticalScrollBar()->setValue(bare.verticalScrollBar()->maximum());
+    QTest::qWait(30);
+    QCOMPARE(last_shown_line(), lines.last());
+    QCOMPARE(viewport_picture(&ours), viewport_picture(&bare));
+
+    for (QTextEdit *editor : {&ours, &bare}) {
+        editor->verticalScrollBar()->setValue(0);
+        key(editor, Qt::Key_End, Qt::ControlModifier);
+    }
+    QTest::qWait(30);
+    QCOMPARE(ours.textCursor().position(), ours.document()->characterCount() - 1);
+    QCOMPARE(ours.verticalScrollBar()->maximum() - ours.verticalScrollBar()->value(),
+             bare.verticalScrollBar()->maximum() - bare.verticalScrollBar()->value());
+    QCOMPARE(last_shown_line(), lines.last());
+    QCOMPARE(viewport_picture(&ours), viewport_picture(&bare));
+    // The document was as tall as meant.
+    QVERIFY(layout->documentSize().height() > qreal(wrap));
 }
 
 QTEST_MAIN(TestOnDemandTextLayout)
