@@ -44,12 +44,6 @@ void EditorTextMirror::take(const QTextEdit *editor, QString text)
     characters = taken_from->characterCount();
 }
 
-void EditorTextMirror::set_plain_text(QTextEdit *editor, const QString &text)
-{
-    editor->setPlainText(text);
-    after_setting(editor, text);
-}
-
 void EditorTextMirror::set_document(QTextEdit *editor, QTextDocument *document, const QString &text)
 {
     editor->setDocument(document);
@@ -59,6 +53,14 @@ void EditorTextMirror::set_document(QTextEdit *editor, QTextDocument *document, 
 void EditorTextMirror::replace(QTextEdit *editor, const QString &text)
 {
     replace_plain_text(editor, this->text(editor), text);
+    after_setting(editor, text);
+}
+
+void EditorTextMirror::edit(QTextEdit *editor, const QString &text)
+{
+    // Compared as the editor shows it, so that a character held as a block break is no difference.
+    const bool shown_otherwise = holds_characters_shown_as_line_feeds(text);
+    edit_plain_text(editor->document(), this->text(editor), shown_otherwise ? as_editor_shows(text) : text);
     after_setting(editor, text);
 }
 

@@ -23,10 +23,10 @@ class EditorTextMirror
 {
 public:
     const QString &text(const QTextEdit *editor);
-    void set_plain_text(QTextEdit *editor, const QString &text); // QTextEdit::setPlainText
     // QTextEdit::setDocument, of a document that holds text
     void set_document(QTextEdit *editor, QTextDocument *document, const QString &text);
     void replace(QTextEdit *editor, const QString &text); // replace_plain_text from the mirrored text
+    void edit(QTextEdit *editor, const QString &text);    // edit_plain_text from the mirrored text
 
 private:
     bool current(const QTextDocument *document) const;

@@ -173,16 +173,35 @@ QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetyp
     return spans;
 }
 
-void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text)
+namespace {
+
+void replace_spans(QTextCursor &cursor, const QString &old_text, const QString &text)
 {
     // Positions in the document are the UTF-16 offsets of editor_text: a block break is one position and one LF.
     // The spans go in from the last, so that the positions of those before stay as they were.
     const QList<TextSpan> spans = differing_spans(old_text, text);
     for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
-        QTextCursor cursor(document);
         cursor.setPosition(int(it->old_position));
         cursor.setPosition(int(it->old_position + it->old_length), QTextCursor::KeepAnchor);
         cursor.insertText(text.mid(it->new_position, it->new_length));
     }
+}
+
+} // namespace
+
+void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text)
+{
+    QTextCursor cursor(document);
+    replace_spans(cursor, old_text, text);
     document->clearUndoRedoStacks();
+}
+
+void edit_plain_text(QTextDocument *document, const QString &old_text, const QString &text)
+{
+    if (old_text == text)
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    replace_spans(cursor, old_text, text);
+    cursor.endEditBlock();
 }

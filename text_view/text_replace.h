@@ -42,3 +42,5 @@ QList<TextSpan> differing_spans(QStringView old_text, QStringView text, qsizetyp
 // when the change lies elsewhere. Each span replaced is one change of the document. The undo history is cleared, as
 // a whole-text replacement would clear it.
 void replace_plain_text(QTextDocument *document, const QString &old_text, const QString &text);
+// The same as one edit that one undo takes back, the undo history kept; nothing at all when the texts are equal.
+void edit_plain_text(QTextDocument *document, const QString &old_text, const QString &text);

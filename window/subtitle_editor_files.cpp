@@ -159,10 +159,11 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
             if (written.ok) {
                 srt_file_seen = written.stamp;
                 // The entries are read back from the text as written: the raw view shows some of its characters
-                // as line feeds, and its own text would read back as another.
+                // as line feeds, and its own text would read back as another. The raw view takes only what
+                // differs, usually nothing, so that its place, its cursor and its undo history stay.
                 {
                     const DetachedChangeHandlers detached(*this, {raw_editor});
-                    raw_view_text.set_plain_text(raw_editor, text);
+                    raw_view_text.edit(raw_editor, text);
                     hold_raw_text(text);
                 }
                 if (take_raw_entries(text))

@@ -27,6 +27,8 @@ private slots:
     void spans_rebuild_the_text_data();
     void spans_rebuild_the_text();
     void several_spans_keep_the_cursor();
+    void edit_keeps_the_undo_history_data();
+    void edit_keeps_the_undo_history();
     void mirror_follows_the_editor_data();
     void mirror_follows_the_editor();
 };
@@ -322,6 +324,44 @@ void TestTextReplace::several_spans_keep_the_cursor()
     QCOMPARE(editor.textCursor().position(), int(after.indexOf("third")));
 }
 
+void TestTextReplace::edit_keeps_the_undo_history_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    const QString three = "1\nfirst\n\n2\nsecond\n\n3\nthird\n";
+    QTest::newRow("nothing differs") << three << three;
+    QTest::newRow("one line") << three << "1\nfirst\n\n2\nsecond line\n\n3\nthird\n";
+    QTest::newRow("two places") << three << "1\nfirst line\n\n2\nsecond\n\n3\nthird line\n";
+    QTest::newRow("all of it") << three << "";
+}
+
+void TestTextReplace::edit_keeps_the_undo_history()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    QTextEdit editor;
+    editor.setPlainText(before);
+    QTest::keyClicks(&editor, "typed ");
+    const int revision = editor.document()->revision();
+    int changes = 0;
+    connect(editor.document(), &QTextDocument::contentsChange, this, [&changes] { ++changes; });
+    edit_plain_text(editor.document(), "typed " + before, "typed " + after);
+    QCOMPARE(editor_text(&editor), "typed " + after);
+    QCOMPARE(changes, before == after ? 0 : 1);
+    if (before == after)
+        QCOMPARE(editor.document()->revision(), revision);
+    // The edit is one step of the history, and what was typed before it is still there to undo.
+    if (before != after) {
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor_text(&editor), "typed " + before);
+    }
+    QVERIFY(editor.document()->isUndoAvailable());
+    editor.undo();
+    QCOMPARE(editor_text(&editor), before);
+}
+
 void TestTextReplace::mirror_follows_the_editor_data()
 {
     QTest::addColumn<QString>("set");
@@ -347,7 +387,8 @@ void TestTextReplace::mirror_follows_the_editor()
 
     QTextEdit editor;
     EditorTextMirror mirror;
-    mirror.set_plain_text(&editor, set);
+    mirror.edit(&editor, set);
+    editor.moveCursor(QTextCursor::Start);
     QTest::keyClicks(&editor, typed);
     QCOMPARE(mirror.text(&editor), read);
     QCOMPARE(mirror.text(&editor), editor_text(&editor));

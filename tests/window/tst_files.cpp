@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "on_demand_text_layout.h"
+#include "srt_parser.h"
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -81,6 +85,8 @@ private slots:
     void load_shows_text_as_read_data();
     void load_shows_text_as_read();
     void save_writes_and_parses_back();
+    void save_keeps_the_raw_view_data();
+    void save_keeps_the_raw_view();
     void save_without_path_asks_data();
     void save_without_path_asks();
     void save_as_adds_srt_data();
@@ -353,6 +359,93 @@ void TestFiles::save_writes_and_parses_back()
     QVERIFY(handlers_attached_once(window));
 }
 
+void TestFiles::save_keeps_the_raw_view_data()
+{
+    QTest::addColumn<QString>("layout"); // of the file opened
+    QTest::addColumn<bool>("raw_edit");  // typed in the raw view after the entry editor's edits
+
+    QTest::newRow("entry-editor edits") << "writer's" << false;
+    QTest::newRow("entry-editor edits, then one in the raw view") << "writer's" << true;
+    QTest::newRow("file in another layout, raw-view edit") << "other" << true;
+}
+
+void TestFiles::save_keeps_the_raw_view()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, raw_edit);
+
+    // Tall enough to scroll; in another layout its first blocks stand apart by three empty lines, which Save makes
+    // one, above the place shown.
+    QList<SubtitleEntry> entries;
+    for (int i = 1; i <= 400; ++i)
+        entries.append(SubtitleEntry(i, i * 2000, i * 2000 + 1500, QStringLiteral("Line %1").arg(i)));
+    QString file = SRTParser::to_string(entries);
+    if (layout == QLatin1String("other"))
+        file.replace(QStringLiteral("Line 1\n\n"), QStringLiteral("Line 1\n\n\n\n"));
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(open_srt_text(window, dir.path(), "many.srt", file.toUtf8()));
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    QTextEdit *raw = raw_editor(window);
+    QTextEdit *entry = subtitle_editor(window);
+
+    // The user reads the raw view half-way down, puts the cursor in an entry there, goes back to the Main tab and
+    // edits the current entry; then, maybe, types in the raw view.
+    tabs->setCurrentIndex(1);
+    // Once every height is measured at the view's width, so that the place shown holds still by itself.
+    QTRY_VERIFY(static_cast<OnDemandTextLayout *>(raw->document()->documentLayout())->is_measured());
+    raw->verticalScrollBar()->setValue(raw->verticalScrollBar()->maximum() / 2);
+    QTextCursor placed = raw->cursorForPosition(raw->viewport()->rect().center());
+    placed.movePosition(QTextCursor::StartOfBlock);
+    raw->setTextCursor(placed);
+    tabs->setCurrentIndex(0);
+    entry->moveCursor(QTextCursor::End);
+    type_text(entry, " and more");
+    QCOMPARE(Probe::subtitles(window).at(0).text, QStringLiteral("Line 1 and more"));
+    const int scroll = raw->verticalScrollBar()->value();
+    const QString at_cursor = raw->toPlainText().mid(raw->textCursor().position(), 12);
+    if (raw_edit) {
+        tabs->setCurrentIndex(1);
+        raw->setFocus();
+        type_text(raw, "x");
+        QCOMPARE(raw->verticalScrollBar()->value(), scroll);
+    }
+    const QString before_save = raw->toPlainText();
+    const bool undo = raw->document()->isUndoAvailable();
+    QCOMPARE(undo, raw_edit);
+
+    auto box = std::make_shared<BoxSeen>();
+    close_next_box(box);
+    action(window, "save_action")->trigger();
+    QVERIFY(box->shown);
+    QCOMPARE(box->title, QStringLiteral("Success"));
+
+    const QString saved = QString::fromUtf8(file_bytes(dir.filePath("many.srt")));
+    QCOMPARE(raw->toPlainText(), saved);
+    QCOMPARE(Probe::subtitles(window), SRTParser::parse(saved));
+    QCOMPARE(raw->verticalScrollBar()->value(), scroll);
+    QCOMPARE(raw->toPlainText().mid(raw->textCursor().position() - (raw_edit ? 1 : 0), 12),
+             raw_edit ? "x" + at_cursor.left(11) : at_cursor);
+    QCOMPARE(raw->document()->isUndoAvailable(), undo || saved != before_save);
+    QVERIFY(handlers_attached_once(window));
+
+    // Ctrl+Z takes back the last edit of the raw view: the save's own change of it where there was one, else what
+    // was typed there; the entries follow.
+    if (!raw->document()->isUndoAvailable())
+        return;
+    tabs->setCurrentIndex(1);
+    raw->setFocus();
+    QTest::keyClick(raw, Qt::Key_Z, Qt::ControlModifier);
+    const QString undone =
+        saved != before_save ? before_save : QString(before_save).remove(raw->textCursor().position(), 1);
+    QCOMPARE(raw->toPlainText(), undone);
+    QCOMPARE(Probe::subtitles(window), SRTParser::parse(undone));
+}
+
 void TestFiles::save_without_path_asks_data()
 {
     QTest::addColumn<QString>("typed");
@@ -594,7 +687,8 @@ void TestFiles::busy_cursor_while_working()
     QTemporaryDir dir;
     SubtitleEditor window;
     window.show();
-    QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries));
+    // Empty lines at the end, which the writer leaves out, so that a save changes the raw view too.
+    QVERIFY(open_srt_text(window, dir.path(), "good.srt", three_entries + "\n\n"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     // The raw view is set in the middle of a load and of a save: what the cursor is then is what the user sees
