@@ -26,9 +26,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -405,6 +408,95 @@ struct CtrlEnd
         out(QStringLiteral("raw_switch_ctrl_end_idle") + suffix, to_idle.json());
     }
 };
+
+// Save SRT from the File menu, its success box answered as soon as it shows: to the box (the file written, the
+// entries read back and the raw view brought to the text written), to idle after the box, and the longest wait of
+// an event meanwhile, which is how long input arriving at the worst moment would have waited.
+struct SaveRound
+{
+    Stats to_box, to_idle, longest_wait;
+
+    void run(QWidget &window)
+    {
+        QAction *save = window.findChild<QAction *>(QStringLiteral("save_action"));
+        double box_at = -1;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                box_at = now_ms();
+                // Stopped first: a timer still running would keep the process from ever being idle.
+                answer.stop();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answer.start(1);
+        const double start = now_ms();
+        QTimer::singleShot(0, save, &QAction::trigger);
+        double longest = 0;
+        const double idle = until_idle_from(start, action_bound_ms, &longest);
+        to_box.add(box_at < 0 ? -1 : box_at - start);
+        to_idle.add(idle);
+        longest_wait.add(idle < 0 ? -1 : longest);
+    }
+    bool hit() const { return to_box.hit() || to_idle.hit(); }
+    void store(const Results &out) const
+    {
+        out(QStringLiteral("save_to_box"), to_box.json());
+        out(QStringLiteral("save_idle"), to_idle.json());
+        out(QStringLiteral("save_longest_wait"), longest_wait.json());
+    }
+};
+
+// Floor of a save: a bare QTextEdit's whole text written to a file, as a plain-text editor saves, to idle.
+Stats save_floor(const QString &text, const QString &path, int runs)
+{
+    QTextEdit bare;
+    bare.setPlainText(text);
+    Stats floor;
+    for (int i = 0; i < runs && !floor.hit(); ++i) {
+        const double start = now_ms();
+        srt::write_srt_file(path, bare.toPlainText(), u"\n");
+        floor.add(until_idle_from(start));
+    }
+    return floor;
+}
+
+// Whether a view shows the end of its text: the line at the bottom of its text area is the document's last.
+bool shows_end(const QTextEdit *view)
+{
+    const int margin = int(view->document()->documentMargin());
+    const QPoint bottom(margin + 1, view->viewport()->height() - margin - view->fontMetrics().height() / 2);
+    return view->cursorForPosition(bottom).block() == view->document()->lastBlock();
+}
+
+// The handle of a view's vertical scroll bar dragged with the mouse to past the bar's end, as the window system
+// delivers it to the window; timed from the press to idle.
+double drag_scroll_bar_to_end(QTextEdit *view)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    QWidget *top = bar->window();
+    QWindow *window = top->windowHandle();
+    const QPoint from = bar->mapTo(
+        top, bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center());
+    // The bar's own end: far enough, since the handle is held by its middle.
+    const QPoint to = bar->mapTo(top, QPoint(bar->width() / 2, bar->height() - 2));
+    const double start = now_ms();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, from + (to - from) * step / 4);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    return until_idle_from(start);
+}
 
 Stats keystrokes(QWidget *widget, int runs)
 {
@@ -866,6 +958,34 @@ void measure_document(int count, const QString &dir, const Results &out)
         out("entry_keystroke_floor", keystrokes(bare.get(), runs).json());
     }
 
+    progress("%d entries: save", count);
+    // Save after an edit in the entry editor, as a person saves, with the raw view's place and cursor set in the
+    // middle first: a Save keeps them. An even number of rounds, typing x and taking it out in turn, leaves the
+    // file as it was.
+    {
+        w.click_tab(1);
+        run_until_idle();
+        w.raw->verticalScrollBar()->setValue(w.raw->verticalScrollBar()->maximum() / 2);
+        w.raw->setTextCursor(w.raw->cursorForPosition(w.raw->viewport()->rect().center()));
+        w.click_tab(0);
+        run_until_idle();
+        w.entry->setFocus();
+        SaveRound save;
+        bool typed = false;
+        bool kept = true;
+        for (int i = 0; i < 4 && !save.hit(); ++i) {
+            keystroke(w.entry, typed);
+            const int scroll = w.raw->verticalScrollBar()->value();
+            const int cursor = w.raw->textCursor().position();
+            save.run(w.window);
+            kept = kept && w.raw->verticalScrollBar()->value() == scroll && w.raw->textCursor().position() == cursor;
+        }
+        save.store(out);
+        out("raw_in_step_after_save", w.raw_in_step() && w.raw->toPlainText() == srt::read_srt_file(path).text);
+        out("raw_kept_by_save", kept);
+        out("save_floor", save_floor(document, dir + QStringLiteral("/save-floor.srt"), 4).json());
+    }
+
     progress("%d entries: raw switch", count);
     // Switch to the Raw SRT tab: to its first screen and to idle, each time in a fresh window that has just opened
     // the file, so that the raw view is shown for the first time.
@@ -1018,8 +1138,45 @@ void measure_open_large(int count, const QString &dir, const Results &out)
         Stats first_screen;
         first_screen.add(w.load_to_first_screen(path));
         out("open_first_screen", first_screen.json());
+
+        // Then what a person does with it: to the end of the raw view with Ctrl+End and with the scroll bar, each
+        // checked by what the view shows there, a click, a key typed at the end, and Save, checked in the file.
+        progress("%d entries: to the end", count);
+        PaintWatch painted(w.raw->viewport());
+        w.click_tab(1);
+        wait_for_paint(painted);
+        w.raw->setFocus();
+        CtrlEnd end;
+        end.run(w.raw);
+        end.store(out);
+        out("end_shown_after_ctrl_end", shows_end(w.raw));
+        w.raw->verticalScrollBar()->setValue(0);
+        run_until_idle();
+        Stats bar;
+        bar.add(drag_scroll_bar_to_end(w.raw));
+        out("scroll_bar_to_end", bar.json());
+        out("end_shown_after_scroll_bar", shows_end(w.raw));
+        progress("%d entries: raw mouse", count);
+        MouseRound mouse;
+        mouse.run(w.raw, 5);
+        mouse.store(out, QStringLiteral("raw"));
+        progress("%d entries: typed at the end, saved", count);
+        w.raw->moveCursor(QTextCursor::End);
+        Stats key;
+        key.add(timed_key(w.raw, Qt::Key_X));
+        out("key_at_end", key.json());
+        SaveRound save;
+        for (int i = 0; i < 3 && !save.hit(); ++i)
+            save.run(w.window);
+        save.store(out);
+        const QList<SubtitleEntry> &saved = SubtitleEditorProbe::subtitles(w.window);
+        out("saved_with_key_at_end", srt::read_srt_file(path).text.endsWith(QStringLiteral("\nx\n")) &&
+                                         saved.size() == count && saved.last().text.endsWith(QStringLiteral("\nx")));
+        out("raw_in_step_after_save", w.raw_in_step());
     }
     out("open_floor", open_floor(path, 1).json());
+    out("save_floor",
+        save_floor(SRTParser::to_string(compact_entries(count)), dir + QStringLiteral("/save-floor.srt"), 3).json());
     out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
 }
 

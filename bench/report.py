@@ -343,8 +343,12 @@ def print_end_to_end(paths, targets):
         {n: 16 for n in SIZES})
     add("mouse move without a button over the visible raw view", "raw_mouse_move", "raw_mouse_move_floor",
         {n: 1 for n in SIZES})
-    add("click that places the cursor in the visible raw view", "raw_click", "raw_click_floor", {100000: 16})
-    add("open a file (`load_srt`), to its first screen", "open_first_screen", "open_floor", {100000: 500})
+    add("click that places the cursor in the visible raw view", "raw_click", "raw_click_floor", four)
+    add("Save SRT after an entry-editor edit, to its success box (file written, entries read back, raw view "
+        "brought to that text)", "save_to_box", "save_floor")
+    add("Save SRT, the longest wait of an event, to idle after the box", "save_longest_wait", None, {100000: 100})
+    add("Save SRT, to idle after the box", "save_idle", "save_floor")
+    add("open a file (`load_srt`), to its first screen", "open_first_screen", "open_floor", {100000: 450})
     add("open a file (`load_srt`), to idle", "open", "open_floor")
 
     print("\nEnd to end on an X server (Xvfb, xcb), window shown: each action is timed from the key event, click or "
@@ -353,7 +357,8 @@ def print_end_to_end(paths, targets):
           "run, is a bare `QTextEdit` with Qt's own layout, of the same size, font and text, taking the same "
           "keystroke, mouse event or being shown, in a process of its own on the same X server (the edits and the "
           "mouse in one such window, laid out in full first); for the first keystroke after opening, a later "
-          "keystroke; for opening, `setPlainText` of the file into a bare hidden `QTextEdit`:\n")
+          "keystroke; for opening, `setPlainText` of the file into a bare hidden `QTextEdit`; for Save, the whole "
+          "text of a bare `QTextEdit` holding the document written to a file:\n")
     print(table(["action", "entries", "median", "fastest", "floor (median)", "÷ floor", "target", ""], rows))
 
     memory_rows = []
@@ -370,14 +375,48 @@ def print_end_to_end(paths, targets):
         memory_rows.append([f"{n:,}", mib(ours), mib(floor) if floor is not None else "", target, verdict])
     large = data.get("open_large", {})
     large_rows = []
+    use_rows = []
     for n, d in sorted(large.items(), key=lambda item: int(item[0])):
         s, f = d.get("open_first_screen"), d.get("open_floor")
         ratio = (s["median_ms"] / f["median_ms"] if s and f and "median_ms" in s and f.get("median_ms") else None)
-        verdict = targets.check(f"open to first screen at {int(n):,}", ratio is not None and ratio <= 1.2,
-                                f"{ratio:.2f} ×" if ratio is not None else median(s))
+        met = s is not None and "median_ms" in s and not s.get("bound_hit") and s["median_ms"] <= 2000
+        verdict = targets.check(f"open to first screen at {int(n):,}", met, median(s))
         large_rows.append([f"{int(n):,} ({d.get('file_bytes', 0) / 1e6:,.1f} MB)", median(s), median(f),
-                           f"{ratio:.2f} ×" if ratio is not None else "", "≤ 1.2 × floor", verdict,
+                           f"{ratio:.2f} ×" if ratio is not None else "", "≤ 2 s", verdict,
                            mib(d.get("peak_memory_mib"))])
+
+        def timed(label, name, floor=None, limit=None):
+            t = d.get(name)
+            if t is None:
+                return
+            f = d.get(floor) if floor else None
+            ratio = (f"{t['median_ms'] / f['median_ms']:,.2f} ×" if f and "median_ms" in t and f.get("median_ms")
+                     else "")
+            verdict = ""
+            if limit is not None:
+                verdict = targets.check(f"{label} at {int(n):,}", "median_ms" in t and not t.get("bound_hit")
+                                        and t["median_ms"] <= limit, median(t))
+            use_rows.append([label, median(t), ms(t["min_ms"]) if "min_ms" in t else "–", median(f) if f else "",
+                             ratio, f"≤ {limit:,} ms" if limit is not None else "", verdict])
+
+        def right(label, name):
+            if name in d:
+                use_rows.append([label, "yes" if d[name] is True else "**no**", "", "", "", "yes",
+                                 targets.check(f"{label} at {int(n):,}", d[name] is True, str(d[name]))])
+
+        timed("Ctrl+End in the raw view, to the screen of the end", "raw_switch_ctrl_end")
+        timed("Ctrl+End, to idle", "raw_switch_ctrl_end_idle")
+        right("the view shows the last line after Ctrl+End", "end_shown_after_ctrl_end")
+        timed("the scroll bar's handle dragged to the end, to idle", "scroll_bar_to_end")
+        right("the view shows the last line with the bar at the end", "end_shown_after_scroll_bar")
+        timed("mouse move without a button", "raw_mouse_move", None, 1)
+        timed("click that places the cursor", "raw_click", None, 4)
+        timed("a key typed at the end", "key_at_end")
+        timed("Save SRT, to its success box", "save_to_box", "save_floor")
+        timed("Save SRT, the longest wait of an event, to idle after the box", "save_longest_wait", None, 2000)
+        timed("Save SRT, to idle after the box", "save_idle", "save_floor")
+        right("the file saved holds the key typed at the end, the entries read back from it", "saved_with_key_at_end")
+        right("the raw view in step with the entries after the save", "raw_in_step_after_save")
     if memory_rows:
         print("\nPeak resident memory, each in a process of its own: the window that opened the file and showed its "
               "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text, was "
@@ -388,6 +427,11 @@ def print_end_to_end(paths, targets):
               "`setPlainText` of the file into a bare hidden `QTextEdit`:\n")
         print(table(["entries", "open to first screen", "floor", "÷ floor", "target", "", "peak memory"],
                     large_rows))
+    if use_rows:
+        print("\nThen, in the window that opened it, the Raw SRT tab shown: to the end, a click, a key typed at the "
+              "end, and Save (floor: a bare `QTextEdit`'s whole text written to a file); the checks read what the "
+              "view shows at the bottom of its text area and what the file holds:\n")
+        print(table(["action", "median", "fastest", "floor (median)", "÷ floor", "target", ""], use_rows))
 
     long_line = data.get("long_line")
     if long_line:
@@ -420,7 +464,7 @@ def print_end_to_end(paths, targets):
     # Each stage checks that the timed edits left the raw view holding what the entries give: a time of an edit
     # that lost its effect would mean nothing.
     in_step = [(f"{int(n):,} entries, {name}", value) for n, d in sorted(documents.items(), key=lambda i: int(i[0]))
-               for name, value in d.items() if name.startswith("raw_in_step")]
+               for name, value in d.items() if name.startswith("raw_in_step") or name == "raw_kept_by_save"]
     if in_step:
         out_of_step = [where for where, value in in_step if value is not True]
         checks.append("raw view in step with the entries after the timed edits: " + targets.check(
