@@ -9,6 +9,7 @@
 #include "bench_document.h"
 #include "editor_probe.h"
 #include "peak_memory.h"
+#include "scroll_bar_handle.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 #include "subtitle_editor.h"
@@ -30,8 +31,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSet>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -474,20 +473,9 @@ bool shows_end(const QTextEdit *view)
 double drag_scroll_bar_to_end(QTextEdit *view)
 {
     QScrollBar *bar = view->verticalScrollBar();
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
     QWidget *top = bar->window();
     QWindow *window = top->windowHandle();
-    const QPoint from = bar->mapTo(
-        top, bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center());
+    const QPoint from = bar->mapTo(top, test_support::scroll_bar_handle(bar).center());
     // The bar's own end: far enough, since the handle is held by its middle.
     const QPoint to = bar->mapTo(top, QPoint(bar->width() / 2, bar->height() - 2));
     const double start = now_ms();

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "on_demand_text_layout.h"
+#include "scroll_bar_handle.h"
 #include "styles.h"
 #include "window_test_support.h"
 
@@ -12,8 +13,6 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -581,18 +580,7 @@ QImage viewport_picture(QTextEdit *editor)
 // Drags the handle of a scroll bar with the mouse, from where it is to past the bar's end.
 void drag_to_the_end(QScrollBar *bar)
 {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    const QPoint from =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const QPoint from = test_support::scroll_bar_handle(bar).center();
     const QPoint to(from.x(), bar->height() + 50);
     const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
