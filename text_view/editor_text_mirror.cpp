@@ -6,6 +6,7 @@
 #include "document_text.h"
 #include "text_replace.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -22,6 +23,17 @@ void replace_plain_text(QTextEdit *editor, const QString &old_text, const QStrin
 void replace_plain_text(QTextEdit *editor, const QString &text)
 {
     replace_plain_text(editor, editor_text(editor), text);
+}
+
+void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text)
+{
+    const TextSpan span = differing_span(current, text);
+    QTextCursor cursor(editor->document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(int(span.old_position));
+    cursor.setPosition(int(span.old_position + span.old_length), QTextCursor::KeepAnchor);
+    cursor.insertText(text.sliced(span.new_position, span.new_length));
+    cursor.endEditBlock();
 }
 
 bool EditorTextMirror::current(const QTextDocument *document) const

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QTextDocument;
 class QTextEdit;
+
+// A QTextEdit's plain text: read as held, changed in place, and mirrored so that it need not be read again.
 
 // The editor's text exactly as held, lines separated by LF. Unlike QTextEdit::toPlainText it keeps no-break spaces
 // and line separators, which are part of a subtitle's text and must survive a round through the editor.
@@ -16,6 +19,10 @@ QString editor_text(const QTextEdit *editor);
 // read from the editor.
 void replace_plain_text(QTextEdit *editor, const QString &old_text, const QString &text);
 void replace_plain_text(QTextEdit *editor, const QString &text);
+
+// Makes the editor's text equal to text by replacing the span that differs, as part of the edit the user just made,
+// so that one undo takes back both. The editor's cursor moves with the text around it.
+void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text);
 
 // An editor's text as last read or set, so that a change made by the program need not read the whole document
 // back. It is taken as current only while the document has the revision and length it had then.

@@ -5,9 +5,6 @@
 #include "srt_text.h"
 #include "text_replace.h"
 
-#include <QTextCursor>
-#include <QTextEdit>
-
 QString without_empty_lines(QStringView before, QStringView after, qsizetype cursor)
 {
     if (!srt::holds_empty_line(after))
@@ -41,15 +38,4 @@ QString without_empty_lines(QStringView before, QStringView after, qsizetype cur
             collapsed += c;
     }
     return collapsed;
-}
-
-void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text)
-{
-    const TextSpan span = differing_span(current, text);
-    QTextCursor cursor(editor->document());
-    cursor.joinPreviousEditBlock();
-    cursor.setPosition(int(span.old_position));
-    cursor.setPosition(int(span.old_position + span.old_length), QTextCursor::KeepAnchor);
-    cursor.insertText(text.sliced(span.new_position, span.new_length));
-    cursor.endEditBlock();
 }

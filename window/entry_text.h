@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-class QTextEdit;
-
 // The entry editor never keeps an empty line (srt::holds_empty_line), which a save would turn into the end of the
 // entry. What it keeps of an edit that turned before (free of empty lines) into after, cursor being where the
 // edit left the cursor. Line feeds the edit put in are dropped where they begin an empty line: a Return that would
@@ -14,7 +12,3 @@ class QTextEdit;
 // goes. An edit that makes an empty line by taking text out (a Delete or Backspace that joins two line feeds) is
 // refused whole: before comes back.
 QString without_empty_lines(QStringView before, QStringView after, qsizetype cursor);
-
-// Makes the editor's text equal to text by replacing the span that differs, as part of the edit the user just made,
-// so that one undo takes back both. The editor's cursor moves with the text around it.
-void amend_last_edit(QTextEdit *editor, QStringView current, const QString &text);

@@ -4,6 +4,7 @@
 #include "subtitle_editor.h"
 
 #include "app_icon.h"
+#include "entry_editor.h"
 #include "layout_request_filter.h"
 #include "on_demand_text_layout.h"
 #include "raw_view_sync.h"

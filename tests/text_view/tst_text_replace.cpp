@@ -31,6 +31,7 @@ private slots:
     void edit_keeps_the_undo_history();
     void mirror_follows_the_editor_data();
     void mirror_follows_the_editor();
+    void amend_joins_the_last_edit();
 };
 
 namespace {
@@ -402,6 +403,20 @@ void TestTextReplace::mirror_follows_the_editor()
     QCOMPARE(mirror.text(&editor), editor_text(&editor));
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(mirror.text(&editor), editor_text(&editor));
+}
+
+void TestTextReplace::amend_joins_the_last_edit()
+{
+    QTextEdit editor;
+    editor.setPlainText("Hello");
+    editor.moveCursor(QTextCursor::End);
+    editor.textCursor().insertText("\n\nworld");
+    amend_last_edit(&editor, editor.toPlainText(), "Hello\nworld");
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Hello\nworld"));
+    QCOMPARE(editor.textCursor().position(), 11);
+    // One undo takes back the edit and its amendment together.
+    editor.undo();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Hello"));
 }
 
 QTEST_MAIN(TestTextReplace)

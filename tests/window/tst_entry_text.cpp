@@ -4,8 +4,6 @@
 #include "srt_text.h"
 
 #include <QTest>
-#include <QTextCursor>
-#include <QTextEdit>
 
 class TestEntryText : public QObject
 {
@@ -16,7 +14,6 @@ private slots:
     void empty_line();
     void kept_data();
     void kept();
-    void amend_joins_the_last_edit();
 };
 
 void TestEntryText::empty_line_data()
@@ -76,20 +73,6 @@ void TestEntryText::kept()
     QFETCH(QString, kept);
     QCOMPARE(without_empty_lines(before, after, cursor), kept);
     QVERIFY(!srt::holds_empty_line(kept));
-}
-
-void TestEntryText::amend_joins_the_last_edit()
-{
-    QTextEdit editor;
-    editor.setPlainText("Hello");
-    editor.moveCursor(QTextCursor::End);
-    editor.textCursor().insertText("\n\nworld");
-    amend_last_edit(&editor, editor.toPlainText(), "Hello\nworld");
-    QCOMPARE(editor.toPlainText(), QStringLiteral("Hello\nworld"));
-    QCOMPARE(editor.textCursor().position(), 11);
-    // One undo takes back the edit and its amendment together.
-    editor.undo();
-    QCOMPARE(editor.toPlainText(), QStringLiteral("Hello"));
 }
 
 QTEST_MAIN(TestEntryText)
