@@ -526,10 +526,7 @@ QString backup_path_for(const QString &path)
     return path.chopped(suffix.size()) + QStringLiteral(".bak.srt");
 }
 
-namespace {
-
-// Copies the open file source, read from its start, to a new file at target; never more than max_file_size bytes.
-FileResult copy_open_file(QFile &input, const QString &source, const QString &target)
+FileResult copy_file_preserving(QFile &input, const QString &source, const QString &target)
 {
     const QFileInfo target_info(target);
     if (target_info.exists() || target_info.isSymLink())
@@ -571,19 +568,6 @@ FileResult copy_open_file(QFile &input, const QString &source, const QString &ta
     return success();
 }
 
-} // namespace
-
-FileResult copy_file_preserving(const QString &source, const QString &target)
-{
-    QFile input;
-    const platform::Opened opened = platform::open_for_reading(source, input);
-    if (!opened.ok)
-        return failure(refusal(source, opened));
-    if (input.size() > max_file_size)
-        return too_large(source, input.size());
-    return copy_open_file(input, source, target);
-}
-
 BackupResult make_backup_once(const QString &path)
 {
     BackupResult result;
@@ -608,7 +592,7 @@ BackupResult make_backup_once(const QString &path)
         result.ok = true;
         return result;
     }
-    const FileResult copied = copy_open_file(input, path, backup);
+    const FileResult copied = copy_file_preserving(input, path, backup);
     result.ok = copied.ok;
     result.error = copied.error;
     if (copied.ok)

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+class QFile;
+
 // Reading and writing SRT files: UTF-8 on disk, LF in memory.
 namespace srt {
 
@@ -72,10 +74,10 @@ QStringList changes_between(const FileStamp &seen, const FileStamp &now);
 // that does not end in ".srt", which gets no backup.
 QString backup_path_for(const QString &path);
 
-// Copies the file's bytes to a new file at target, with the source's permission bits and access and modification
-// times. Fails when anything exists at target, when the source is no regular file, and when it holds more than
-// max_file_size bytes, also when it grows past that during the copy: no more than that is ever written.
-FileResult copy_file_preserving(const QString &source, const QString &target);
+// Copies the bytes of input, the file at source open for reading at its start, to a new file at target, with the
+// source's permission bits and access and modification times. Fails when anything exists at target, and when the
+// source grows past max_file_size bytes during the copy: no more than that is ever written.
+FileResult copy_file_preserving(QFile &input, const QString &source, const QString &target);
 
 // The one-time backup of the file at path: copied to backup_path_for(path) when nothing is there yet (a dangling
 // symbolic link counts as something), else left alone. Anything but a regular file, and a file larger than

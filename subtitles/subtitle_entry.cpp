@@ -133,10 +133,3 @@ QDebug operator<<(QDebug debug, const SubtitleEntry &entry)
                     << entry.text << ')';
     return debug;
 }
-
-char *toString(const SubtitleEntry &entry)
-{
-    QString out;
-    QDebug(&out) << entry;
-    return qstrdup(out.toUtf8().constData());
-}

@@ -29,5 +29,3 @@ public:
 bool operator==(const SubtitleEntry &a, const SubtitleEntry &b);
 bool operator!=(const SubtitleEntry &a, const SubtitleEntry &b);
 QDebug operator<<(QDebug debug, const SubtitleEntry &entry);
-// Lets QCOMPARE print entries, and lists of them element by element.
-char *toString(const SubtitleEntry &entry);

@@ -156,15 +156,6 @@ bool OnDemandTextLayout::is_current(const QTextBlock &block) const
     return block.userState() == state(Measured) || block.userState() == state(LaidOut);
 }
 
-bool OnDemandTextLayout::is_measured() const
-{
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        if (!is_current(block))
-            return false;
-    }
-    return true;
-}
-
 bool OnDemandTextLayout::is_long(const QTextBlock &block)
 {
     return block.length() > long_block_length;

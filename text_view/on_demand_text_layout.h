@@ -46,15 +46,14 @@ public:
     QRectF frameBoundingRect(QTextFrame *frame) const override;
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
-    // Whether every block's height is measured at the current width, none estimated.
-    bool is_measured() const;
-
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class OnDemandTextLayoutProbe;
+
     // Lengths in 1/64 pixel, the fixed point in which Qt's layout adds them up.
     struct Metrics
     {

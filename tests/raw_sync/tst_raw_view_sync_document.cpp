@@ -5,6 +5,7 @@
 // is what a parse of the whole text gives, and after a change of one entry the text rewrite_entry makes is what
 // to_string of the whole list gives.
 #include "document_text.h"
+#include "entry_support.h"
 #include "raw_view_sync.h"
 #include "srt_parser.h"
 

@@ -3,6 +3,7 @@
 
 // Files that Lyrandel saves read back the same in other programs (Debian's python3-srt, ffmpeg), and files that
 // python3-srt reads read the same in Lyrandel wherever both sets of rules say one thing.
+#include "entry_support.h"
 #include "file_support.h"
 #include "generated_documents.h"
 #include "peer_readers.h"

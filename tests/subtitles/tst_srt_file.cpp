@@ -127,6 +127,18 @@ void set_modified(const QString &path, const QDateTime &time)
         qFatal("cannot set the time of %s", qPrintable(path));
 }
 
+// copy_file_preserving of the file at source, opened for reading as make_backup_once opens it.
+srt::FileResult copied_preserving(const QString &source, const QString &target)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly)) {
+        srt::FileResult failed;
+        failed.error = source + QStringLiteral(": ") + input.errorString();
+        return failed;
+    }
+    return srt::copy_file_preserving(input, source, target);
+}
+
 } // namespace
 
 class TestSrtFile : public QObject
@@ -885,7 +897,7 @@ void TestSrtFile::copy_preserving_carries_bytes_mode_and_times()
         QVERIFY(file.setFileTime(QDateTime(QDate(2002, 3, 4), QTime(5, 6, 7, 890)), QFileDevice::FileAccessTime));
     }
     const QString target = dir->filePath("film.bak.srt");
-    const srt::FileResult result = srt::copy_file_preserving(source, target);
+    const srt::FileResult result = copied_preserving(source, target);
     QVERIFY2(result.ok, qPrintable(result.error));
     // Times first: reading the bytes moves the access time.
     QCOMPARE(QFileInfo(target).lastModified(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789)));
@@ -898,14 +910,14 @@ void TestSrtFile::copy_preserving_refuses_existing_target()
 {
     const QString source = write_bytes_file("film.srt", "new");
     const QString target = write_bytes_file("film.bak.srt", "old");
-    const srt::FileResult result = srt::copy_file_preserving(source, target);
+    const srt::FileResult result = copied_preserving(source, target);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.startsWith(target + ": "), qPrintable(result.error));
     QCOMPARE(file_bytes(target), QByteArray("old"));
 
     const QString unwritable = dir->filePath("plain/film.bak.srt");
     write_bytes_file("plain", "x");
-    const srt::FileResult below_file = srt::copy_file_preserving(source, unwritable);
+    const srt::FileResult below_file = copied_preserving(source, unwritable);
     QVERIFY(!below_file.ok);
     QVERIFY2(below_file.error.startsWith(unwritable + ": "), qPrintable(below_file.error));
 }
@@ -923,7 +935,7 @@ void TestSrtFile::copy_preserving_of_read_only_file_as_ordinary_user()
     if (child == 0) {
         if (!become_ordinary_user())
             _exit(2);
-        _exit(srt::copy_file_preserving(source, target).ok ? 0 : 1);
+        _exit(copied_preserving(source, target).ok ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
@@ -941,7 +953,7 @@ void TestSrtFile::copy_preserving_keeps_read_only_bits_whoever_copies()
     const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(source, read_only));
     const QString target = dir->filePath("film.bak.srt");
-    const srt::FileResult result = srt::copy_file_preserving(source, target);
+    const srt::FileResult result = copied_preserving(source, target);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(QFile::permissions(target) & 0x7077, read_only & 0x7077);
     QCOMPARE(file_bytes(target), QByteArray("read only\n"));

@@ -6,7 +6,18 @@
 
 #include "subtitle_entry.h"
 
+#include <QByteArray>
+#include <QDebug>
 #include <QList>
+#include <QString>
+
+// Lets QCOMPARE print entries, and lists of them element by element.
+inline char *toString(const SubtitleEntry &entry)
+{
+    QString out;
+    QDebug(&out) << entry;
+    return qstrdup(out.toUtf8().constData());
+}
 
 namespace test_support {
 

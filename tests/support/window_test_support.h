@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor_probe.h"
+#include "entry_support.h"
 #include "file_support.h"
 #include "srt_parser.h"
 

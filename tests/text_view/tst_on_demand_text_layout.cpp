@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "layout_probe.h"
 #include "on_demand_text_layout.h"
 #include "scroll_bar_handle.h"
 #include "styles.h"
@@ -149,7 +150,7 @@ void TestOnDemandTextLayout::compare_editors(const char *step)
 {
     QTextEdit &ours = pair->ours;
     QTextEdit &bare = pair->bare;
-    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(OnDemandTextLayoutProbe::is_measured(*pair->layout), 30'000);
     // Qt's own layout finishes lazily, in steps from a timer.
     QTRY_VERIFY_WITH_TIMEOUT(!lazy_layout_running(bare), 30'000);
     QTest::qWait(30);
@@ -310,7 +311,7 @@ void TestOnDemandTextLayout::typed_into_while_measured()
         srt_entries(6000, [](int i) { return QStringLiteral("line of entry %1\nsecond line \u00E9").arg(i); });
     pair = std::make_unique<EditorPair>(text, 500, 400);
     QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
-    QVERIFY(!pair->layout->is_measured());
+    QVERIFY(!OnDemandTextLayoutProbe::is_measured(*pair->layout));
     pair->both([](QTextEdit *e) {
         QTest::keyClicks(e, "typed");
         QTextCursor cursor = e->textCursor();
@@ -355,7 +356,7 @@ void TestOnDemandTextLayout::relayout()
     };
     pair = std::make_unique<EditorPair>(srt_entries(300, entry), 400);
     QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
-    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(OnDemandTextLayoutProbe::is_measured(*pair->layout), 30'000);
     pair->both([change, &entry](QTextEdit *e) {
         QTextDocument *document = e->document();
         switch (change) {
@@ -376,7 +377,7 @@ void TestOnDemandTextLayout::relayout()
         }
         }
     });
-    QCOMPARE(pair->layout->is_measured(), kept);
+    QCOMPARE(OnDemandTextLayoutProbe::is_measured(*pair->layout), kept);
     CHECKED(lay_out_in_one_go(pair->bare));
     CHECKED(compare_editors("after a whole relayout"));
     pair.reset();
@@ -413,7 +414,7 @@ void TestOnDemandTextLayout::repaints_what_an_edit_changes()
     pair = std::make_unique<EditorPair>(text, 420);
     QTextEdit &ours = pair->ours;
     QVERIFY(QTest::qWaitForWindowExposed(&ours));
-    QTRY_VERIFY_WITH_TIMEOUT(pair->layout->is_measured(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(OnDemandTextLayoutProbe::is_measured(*pair->layout), 30'000);
     ours.activateWindow();
     ours.setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&ours));
@@ -477,7 +478,7 @@ void TestOnDemandTextLayout::accessible_text()
     pair = std::make_unique<EditorPair>(text, 400);
     QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
     pair->both([](QTextEdit *e) { QTest::keyClicks(e, "abc"); });
-    QTRY_VERIFY(pair->layout->is_measured());
+    QTRY_VERIFY(OnDemandTextLayoutProbe::is_measured(*pair->layout));
     CHECKED(lay_out_in_one_go(pair->bare));
     QAccessibleInterface *ours = QAccessible::queryAccessibleInterface(&pair->ours);
     QAccessibleInterface *bare = QAccessible::queryAccessibleInterface(&pair->bare);
@@ -511,7 +512,7 @@ void TestOnDemandTextLayout::accessible_text()
     // where the text was shown.
     CHECKED(same_places({0, 3, 40, 120}));
     pair->both([](QTextEdit *e) { key(e, Qt::Key_End, Qt::ControlModifier); });
-    QTRY_VERIFY(pair->layout->is_measured());
+    QTRY_VERIFY(OnDemandTextLayoutProbe::is_measured(*pair->layout));
     CHECKED(lay_out_in_one_go(pair->bare));
     QTest::qWait(50); // the paint of the end
     CHECKED(same_places({count - 2, count - 9, count - 30}));
@@ -532,7 +533,7 @@ void TestOnDemandTextLayout::long_lines_in_pieces()
     pair = std::make_unique<EditorPair>(QString(), 860);
     pair->ours.setPlainText(head + word + tail);
     QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
-    QTRY_VERIFY(pair->layout->is_measured());
+    QTRY_VERIFY(OnDemandTextLayoutProbe::is_measured(*pair->layout));
     // Its second line starts where a click one line's height below its start lands.
     const QTextBlock long_block = pair->ours.document()->findBlockByNumber(2);
     const QRect line_above = pair->ours.cursorRect(QTextCursor(long_block.previous()));

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "layout_probe.h"
 #include "on_demand_text_layout.h"
 #include "srt_parser.h"
 #include "subtitle_editor.h"
@@ -397,7 +398,8 @@ void TestFiles::save_keeps_the_raw_view()
     // edits the current entry; then, maybe, types in the raw view.
     tabs->setCurrentIndex(1);
     // Once every height is measured at the view's width, so that the place shown holds still by itself.
-    QTRY_VERIFY(static_cast<OnDemandTextLayout *>(raw->document()->documentLayout())->is_measured());
+    QTRY_VERIFY(
+        OnDemandTextLayoutProbe::is_measured(*static_cast<OnDemandTextLayout *>(raw->document()->documentLayout())));
     raw->verticalScrollBar()->setValue(raw->verticalScrollBar()->maximum() / 2);
     QTextCursor placed = raw->cursorForPosition(raw->viewport()->rect().center());
     placed.movePosition(QTextCursor::StartOfBlock);
