@@ -216,8 +216,10 @@ bool SubtitleEditor::save_srt_as()
         if (chosen_filter != srt_files || !QFileInfo(path).suffix().isEmpty())
             break;
         path += QStringLiteral(".srt");
-        if (QFileInfo::exists(path) &&
-            QMessageBox::warning(
+        if (!QFileInfo::exists(path))
+            break;
+        wait_for_reader();
+        if (QMessageBox::warning(
                 this, caption,
                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)

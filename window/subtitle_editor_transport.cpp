@@ -112,6 +112,7 @@ void SubtitleEditor::show_video_error(QMediaPlayer::Error error, const QString &
 void SubtitleEditor::report_video_error()
 {
     const QString path = QDir::toNativeSeparators(media_player->source().toLocalFile());
+    wait_for_reader();
     QMessageBox::critical(this, QStringLiteral("Error"),
                           QStringLiteral("Failed to play video: %1: %2").arg(path, video_error));
 }

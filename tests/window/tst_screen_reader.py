@@ -141,6 +141,9 @@ class ReaderTest:
         # Not UTF-8: the load fails with an error box.
         with open(os.path.join(self.work, "broken.srt"), "wb") as f:
             f.write(b"1\n00:00:00,000 --> 00:00:01,000\n\xff\xfe bad\n")
+        # No video whatever its name says: the player reports an error.
+        with open(os.path.join(self.work, "letter.mp4"), "w", encoding="utf-8") as f:
+            f.write("Dear Sir,\nthis is a letter, not a video.\n")
         for count in READING_SIZES + (PROGRESS_SIZE,):
             with open(os.path.join(self.work, f"e{count}.srt"), "w", encoding="utf-8") as f:
                 f.write(srt_of(count))
@@ -335,6 +338,13 @@ class ReaderTest:
         self.open_file(2, "broken.srt", "opens a file that is not UTF-8")
         self.box_spoken_whole("opens a file that is not UTF-8: name typed, Return", "Error",
                               "Failed to load SRT file", "OK")
+        s.key("Return")
+        self.expect("Return on OK", r"^Lyrandel - cues\.srt|(push )?button|text")
+
+        # A video that cannot be played: the player's error box.
+        self.open_file(1, "letter.mp4", "opens a file that is no video")
+        self.box_spoken_whole("opens a file that is no video: name typed, Return", "Error", "Failed to play video",
+                              "OK")
         s.key("Return")
         self.expect("Return on OK", r"^Lyrandel - cues\.srt|(push )?button|text")
 
