@@ -24,7 +24,8 @@ constexpr int checked_beside = 16;
 // whichever window it is in.
 struct Noted
 {
-    QPointer<QTextEdit> editor;
+    // A QObject's pointer: events come also while the editor is being destroyed, no longer a QTextEdit.
+    QPointer<QObject> editor;
     int from = 0;
     QString text;
 };
@@ -38,7 +39,10 @@ std::optional<QString> removed_text(int position, qsizetype length)
     const qsizetype end = start + length;
     if (start < 0 || end > noted.text.size())
         return std::nullopt;
-    const QTextDocument *document = noted.editor->document();
+    const auto *editor = qobject_cast<const QTextEdit *>(noted.editor.data());
+    if (!editor)
+        return std::nullopt;
+    const QTextDocument *document = editor->document();
     const qsizetype before = qMin<qsizetype>(checked_beside, start);
     const qsizetype after = qMin<qsizetype>(checked_beside, noted.text.size() - end);
     if (editor_text(document, int(position - before), position) !=
@@ -53,16 +57,16 @@ void report(QAccessibleEvent *event)
     std::optional<QAccessibleTextRemoveEvent> removed;
     std::optional<QAccessibleTextUpdateEvent> updated;
     QAccessibleEvent *sent = event;
-    if (noted.editor && event->object() == noted.editor) {
+    if (noted.editor && event->object() == noted.editor.data()) {
         if (event->type() == QAccessible::TextRemoved) {
             const auto *change = static_cast<QAccessibleTextRemoveEvent *>(event);
             if (const auto text = removed_text(change->changePosition(), change->textRemoved().size())) {
-                sent = &removed.emplace(noted.editor, change->changePosition(), *text);
+                sent = &removed.emplace(event->object(), change->changePosition(), *text);
             }
         } else if (event->type() == QAccessible::TextUpdated) {
             const auto *change = static_cast<QAccessibleTextUpdateEvent *>(event);
             if (const auto text = removed_text(change->changePosition(), change->textRemoved().size())) {
-                sent = &updated.emplace(noted.editor, change->changePosition(), *text, change->textInserted());
+                sent = &updated.emplace(event->object(), change->changePosition(), *text, change->textInserted());
             }
         }
     }
