@@ -33,21 +33,13 @@ QPushButton:disabled {
         .arg(QLatin1String(normal), QLatin1String(hover), QLatin1String(pressed));
 }
 
-} // namespace
-
-const QString button_style = push_button_style("#4CAF50", "#45a049", "#3d8b40");
-const QString stop_button_style = push_button_style("#f44336", "#da190b", "#c0392b");
-
-const QString clock_label_style = QStringLiteral(R"(
-    font-size: 12px;
-    font-weight: bold;
-    color: #333;
-)");
-
-const QString slider_style = QStringLiteral(R"(QSlider::groove:horizontal {
-    border: 1px solid #999999;
+// The groove in the colours given; handle and filled part in the play button's greens.
+QString slider_style_with(const char *border, const char *top, const char *bottom)
+{
+    return QStringLiteral(R"(QSlider::groove:horizontal {
+    border: 1px solid %1;
     height: 6px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #E1E1E1, stop:1 #FFFFFF);
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);
     margin: 2px 0;
     border-radius: 3px;
 }
@@ -67,7 +59,22 @@ QSlider::sub-page:horizontal {
     height: 6px;
     border-radius: 3px;
 }
+)")
+        .arg(QLatin1String(border), QLatin1String(top), QLatin1String(bottom));
+}
+
+} // namespace
+
+const QString button_style = push_button_style("#4CAF50", "#45a049", "#3d8b40");
+const QString stop_button_style = push_button_style("#f44336", "#da190b", "#c0392b");
+
+const QString clock_label_style = QStringLiteral(R"(
+    font-size: 12px;
+    font-weight: bold;
+    color: #333;
 )");
+
+const QString slider_style = slider_style_with("#999999", "#E1E1E1", "#FFFFFF");
 
 const QString display_line_style = QStringLiteral(R"(
     font-size: 16px;
@@ -76,6 +83,27 @@ const QString display_line_style = QStringLiteral(R"(
 )");
 
 const QString black_background = QStringLiteral("background-color: black;");
+
+const QString dark_clock_label_style = QStringLiteral(R"(
+    font-size: 12px;
+    font-weight: bold;
+    color: #cccccc;
+)");
+
+const QString dark_slider_style = slider_style_with("#777777", "#2b2b2b", "#3c3c3c");
+
+const QString dark_display_line_style = QStringLiteral(R"(
+    font-size: 16px;
+    padding: 10px;
+    background-color: #3a3a3a;
+    color: #f0f0f0;
+)");
+
+// A dark desktop gives a dark window behind light text; the window colour is what the labels stand on.
+bool is_dark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
 
 QFont raw_view_font()
 {

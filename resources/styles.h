@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 // The style sheets and the font that the main window sets on its widgets.
@@ -16,6 +17,13 @@ extern const QString clock_label_style; // current time and duration labels
 extern const QString slider_style;      // position slider
 extern const QString display_line_style;
 extern const QString black_background; // video frame
+
+// Where the palette is dark: the same looks in colours that read on it. The clocks and the display line name their
+// text colour, which the palette would otherwise give: light, and on the display line's grey unreadable.
+extern const QString dark_clock_label_style;
+extern const QString dark_slider_style;
+extern const QString dark_display_line_style;
+bool is_dark(const QPalette &palette);
 
 QFont raw_view_font();
 QColor keyboard_focus_colour(); // the ring around the control that Tab has reached

@@ -97,6 +97,7 @@ void SubtitleEditor::setup_ui()
     setup_main_tab();
     setup_raw_tab();
     setup_accessibility();
+    setup_colour_scheme();
 }
 
 void SubtitleEditor::setup_main_tab()
@@ -107,7 +108,9 @@ void SubtitleEditor::setup_main_tab()
 
     // Video
     video_frame = named(new VideoWidget, "video_frame");
-    video_frame->setMinimumHeight(300);
+    // The picture is what gives way on a small screen, so that the window fits 1024 x 576 and every control keeps its
+    // size; at the initial size it has the height beyond what the other rows need, as before.
+    video_frame->setMinimumHeight(150);
     // The picture takes the height the window has beyond what the other rows need.
     video_frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     media_player->setVideoOutput(video_frame->video_widget);

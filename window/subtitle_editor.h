@@ -68,6 +68,10 @@ private:
     void setup_raw_tab();
     void setup_menu();
 
+    // Colours that read on the palette in use, light or dark, following a change of the desktop's scheme
+    void setup_colour_scheme();
+    void follow_colour_scheme();
+
     // Names, values and keyboard order for screen readers and keyboard users
     void setup_accessibility();
     static QAccessibleInterface *accessible_interface_for(const QString &key, QObject *object);
@@ -198,6 +202,8 @@ private:
     QString pending_announcement;      // held back while the window is not active, as under a file dialog
     QElapsedTimer since_activation;    // since the window last had the window system's focus back
     bool announcement_waiting = false; // a check for the held-back announcement is due
+
+    bool dark_look = false; // the styles for a dark palette are set, else those of the light one
 
     QTabWidget *tab_widget = nullptr;
     QFocusFrame *focus_frame = nullptr; // around the slider or a navigation button while it has the keyboard's focus

@@ -141,7 +141,8 @@ void TestEditorWindow::first_shown()
     QCOMPARE(slider->value(), 0);
 
     auto *video_frame = window.findChild<VideoWidget *>(QStringLiteral("video_frame"));
-    QCOMPARE(video_frame->minimumHeight(), 300);
+    // Lower than 300, so that the window fits small screens.
+    QCOMPARE(video_frame->minimumHeight(), 150);
     QCOMPARE(video_frame->frameShape(), QFrame::Box);
     auto *subtitle_frame = window.findChild<QFrame *>(QStringLiteral("subtitle_frame"));
     QCOMPARE(subtitle_frame->frameShape(), QFrame::Box);

@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: 2026 Corvaine
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "subtitle_editor.h"
+
+#include "palette_watch.h"
+#include "styles.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QStyleHints>
+
+void SubtitleEditor::setup_colour_scheme()
+{
+    connect(new PaletteWatch(this), &PaletteWatch::palette_changed, this, &SubtitleEditor::follow_colour_scheme);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // The desktop's scheme changes the palette that Qt gives, which is what the labels stand on and what decides.
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+            &SubtitleEditor::follow_colour_scheme);
+#endif
+    follow_colour_scheme();
+}
+
+void SubtitleEditor::follow_colour_scheme()
+{
+    const bool dark = styles::is_dark(palette());
+    if (dark == dark_look)
+        return;
+    dark_look = dark;
+    current_time_label->setStyleSheet(dark ? styles::dark_clock_label_style : styles::clock_label_style);
+    duration_label->setStyleSheet(dark ? styles::dark_clock_label_style : styles::clock_label_style);
+    time_slider->setStyleSheet(dark ? styles::dark_slider_style : styles::slider_style);
+    subtitle_display->setStyleSheet(dark ? styles::dark_display_line_style : styles::display_line_style);
+}
