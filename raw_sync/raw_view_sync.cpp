@@ -46,6 +46,32 @@ Block settled(Block block)
     return block;
 }
 
+// Entries at at of the list that give way to inserted. Runs next to each other in the list are one run, so that the
+// list moves its tail once per run.
+struct EntryRun
+{
+    qsizetype at;
+    qsizetype removed;
+    QList<SubtitleEntry> inserted;
+};
+
+// Replaces the runs of entries, given in list order, which leaves size entries. Everything that can fail to allocate
+// is done before the list changes, so that it is either the old list or the new one.
+void replace_runs(QList<SubtitleEntry> &entries, std::vector<EntryRun> &runs, qsizetype size)
+{
+    entries.detach();
+    entries.reserve(std::max(size, entries.size()));
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const qsizetype kept = std::min(run->removed, run->inserted.size());
+        if (run->removed > kept)
+            entries.remove(run->at + kept, run->removed - kept);
+        else if (run->inserted.size() > kept)
+            entries.insert(run->at + kept, run->inserted.size() - kept, run->inserted.front());
+        for (qsizetype i = 0; i < run->inserted.size(); ++i)
+            entries[run->at + i] = std::move(run->inserted[i]);
+    }
+}
+
 // Keeps the index from taking our own changes of the document for the user's.
 class Writing
 {
@@ -291,15 +317,8 @@ bool RawViewSync::read_into(QList<SubtitleEntry> &entries)
     }
 
     // Each block read anew replaces the entries it took the place of; each block whose entry was written for a text
-    // it does not read back as gets the entry it reads as. Runs of these that are next to each other in the list
-    // become one replacement, so that the list moves its tail once per run.
-    struct Run
-    {
-        qsizetype at;
-        qsizetype removed;
-        QList<SubtitleEntry> inserted;
-    };
-    std::vector<Run> runs;
+    // it does not read back as gets the entry it reads as.
+    std::vector<EntryRun> runs;
     std::vector<std::pair<int, Block>> settled_blocks;
     qsizetype size = entries.size();
     for (Found found = index.first_marked(0); found.valid(); found = index.first_marked(found.end())) {
@@ -322,19 +341,7 @@ bool RawViewSync::read_into(QList<SubtitleEntry> &entries)
         settled_blocks.emplace_back(found.start, block);
     }
 
-    // Everything that can fail to allocate is done before the list changes, so that it is either the old list or
-    // the new one.
-    entries.detach();
-    entries.reserve(std::max(size, entries.size()));
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        const qsizetype kept = std::min(run->removed, run->inserted.size());
-        if (run->removed > kept)
-            entries.remove(run->at + kept, run->removed - kept);
-        else if (run->inserted.size() > kept)
-            entries.insert(run->at + kept, run->inserted.size() - kept, run->inserted.front());
-        for (qsizetype i = 0; i < run->inserted.size(); ++i)
-            entries[run->at + i] = std::move(run->inserted[i]);
-    }
+    replace_runs(entries, runs, size);
     for (const auto &[start, block] : settled_blocks)
         index.update(start, block);
     return true;

@@ -358,19 +358,10 @@ FileResult invalid_utf8(const QString &path, QStringView decoded, QByteArrayView
         QStringLiteral("%1: not valid UTF-8 at byte %2 (line %3)").arg(path).arg(offset + bad).arg(lines.line()));
 }
 
-FileResult read_checked(const QString &path)
+// The text of the open file of size bytes, decoded a piece at a time, each piece checked as it comes; digest takes
+// every byte read, and read how many there were.
+FileResult decode_utf8(QFile &file, const QString &path, qint64 size, ContentDigest &digest, qint64 &read)
 {
-    QFile file;
-    const platform::Opened opened = platform::open_for_reading(path, file);
-    if (!opened.ok)
-        return failure(refusal(path, opened));
-    const qint64 size = file.size();
-    if (size > max_file_size)
-        return too_large(path, size);
-    FileStamp stamp;
-    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-    ContentDigest digest;
-
     QByteArray chunk(read_chunk, Qt::Uninitialized);
     QString text;
     qsizetype decoded = 0; // code units of text in use
@@ -419,17 +410,36 @@ FileResult read_checked(const QString &path)
         offset += valid;
     }
     file.close();
+    read = offset + carried;
     text.truncate(decoded);
     // Text outside ASCII takes fewer code units than bytes; what the file's size reserved beyond that goes back.
     if (text.capacity() - decoded > decoded / 4)
         text.squeeze();
-    unify_line_ends(text);
+    return success(std::move(text));
+}
+
+FileResult read_checked(const QString &path)
+{
+    QFile file;
+    const platform::Opened opened = platform::open_for_reading(path, file);
+    if (!opened.ok)
+        return failure(refusal(path, opened));
+    const qint64 size = file.size();
+    if (size > max_file_size)
+        return too_large(path, size);
+    FileStamp stamp;
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    ContentDigest digest;
+    qint64 read = 0;
+    FileResult result = decode_utf8(file, path, size, digest, read);
+    if (!result.ok)
+        return result;
+    unify_line_ends(result.text);
     stamp.path = path;
-    stamp.size = offset + carried;
+    stamp.size = read;
     stamp.digest = digest.result();
     stamp.whole = true;
-    stamp.blank = trimmed(text).isEmpty();
-    FileResult result = success(std::move(text));
+    stamp.blank = trimmed(result.text).isEmpty();
     result.stamp = std::move(stamp);
     return result;
 }

@@ -149,6 +149,22 @@ private:
     QWidget *window;
 };
 
+// The load's progress dialog, shown by the caller's tick rather than by the dialog's own guess from the first values.
+void set_up_progress(QProgressDialog &progress, const QString &path)
+{
+    progress.setObjectName(QStringLiteral("load_progress"));
+    progress.setWindowTitle(QStringLiteral("Lyrandel"));
+    const QString name = QFileInfo(path).fileName();
+    progress.setLabelText(QStringLiteral("Opening %1\u2026").arg(name));
+    // A reader names a window after its title, which says only whose it is, and passes over the label.
+    progress.setAccessibleName(QStringLiteral("Opening %1").arg(name));
+    progress.setAccessibleDescription(QStringLiteral("Cancel stops it."));
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    progress.setRange(0, 1000);
+}
+
 } // namespace
 
 std::optional<LoadedFile> load_in_background(QWidget *window, const QString &path, const QTextEdit *view,
@@ -174,18 +190,7 @@ std::optional<LoadedFile> load_in_background(QWidget *window, const QString &pat
         QEventLoop loop;
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         QProgressDialog progress(window);
-        progress.setObjectName(QStringLiteral("load_progress"));
-        progress.setWindowTitle(QStringLiteral("Lyrandel"));
-        const QString name = QFileInfo(path).fileName();
-        progress.setLabelText(QStringLiteral("Opening %1\u2026").arg(name));
-        // A reader names a window after its title, which says only whose it is, and passes over the label.
-        progress.setAccessibleName(QStringLiteral("Opening %1").arg(name));
-        progress.setAccessibleDescription(QStringLiteral("Cancel stops it."));
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        // Shown by the tick below, not by the dialog's own guess from the first values.
-        progress.setMinimumDuration(std::numeric_limits<int>::max());
-        progress.setRange(0, 1000);
+        set_up_progress(progress, path);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&work] { work.cancelled = true; });
         // A reader would say the bar's value at its own pace, every ten seconds, which for most loads is once, at an
         // arbitrary point: the bar keeps quiet, and each quarter is said instead.
