@@ -41,6 +41,7 @@ private slots:
     void accessible_text();
     void long_lines_in_pieces();
     void end_of_a_tall_document();
+    void qt_sums_line_counts_in_32_bits_without_a_sign();
 
 private:
     void compare_editors(const char *step);
@@ -649,6 +650,23 @@ void TestOnDemandTextLayout::end_of_a_tall_document()
     QCOMPARE(viewport_picture(&ours), viewport_picture(&bare));
     // The document was as tall as meant.
     QVERIFY(layout->documentSize().height() > qreal(wrap));
+}
+
+void TestOnDemandTextLayout::qt_sums_line_counts_in_32_bits_without_a_sign()
+{
+    // What the layout relies on, which Qt does not document: QTextDocument keeps running totals of its blocks' line
+    // counts, in which the layout keeps heights in pixels, as 32 bits without a sign. Totals past 2^31 come back
+    // from the int accessors as negative numbers that read right as unsigned, and a line number past 2^31, passed
+    // as such an int, finds its block; only past 2^32 would they wrap.
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("a\nb\nc"));
+    const int tall = 1'500'000'000;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        block.setLineCount(block == document.lastBlock() ? 1 : tall);
+    QCOMPARE(quint32(document.lineCount()), quint32(2) * tall + 1);
+    QCOMPARE(quint32(document.lastBlock().firstLineNumber()), quint32(2) * tall);
+    QCOMPARE(document.findBlockByLineNumber(int(quint32(tall) + quint32(tall) / 2)).text(), QStringLiteral("b"));
+    QCOMPARE(document.findBlockByLineNumber(int(quint32(2) * tall)).text(), QStringLiteral("c"));
 }
 
 QTEST_MAIN(TestOnDemandTextLayout)
