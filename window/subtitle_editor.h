@@ -99,8 +99,8 @@ private:
     void on_subtitle_edited();
     void on_raw_edited();
     // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text;
-    // true when they did.
-    bool take_raw_entries(const QString &text);
+    // true when they did. parsed, when given, is what SRTParser::parse gave for text.
+    bool take_raw_entries(const QString &text, std::optional<QList<SubtitleEntry>> parsed = std::nullopt);
     void hold_raw_text(const QString &text);
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);

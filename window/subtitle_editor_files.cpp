@@ -14,11 +14,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QUrl>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -155,7 +158,22 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                 busy.emplace();
             }
             const QString text = SRTParser::to_string(subtitles);
-            const srt::FileResult written = srt::write_srt_file(srt_file_path, text);
+            // The entries are read back from the text on a thread of their own while the file is written, so that
+            // the window waits for the longer of the two alone. A parse that fails there is made again below.
+            std::optional<QList<SubtitleEntry>> read_back;
+            srt::FileResult written;
+            {
+                std::unique_ptr<QThread> reader(QThread::create([&read_back, &text] {
+                    try {
+                        read_back = SRTParser::parse(text);
+                    } catch (const std::exception &) {
+                        read_back.reset();
+                    }
+                }));
+                reader->start();
+                const auto joined = qScopeGuard([&reader] { reader->wait(); });
+                written = srt::write_srt_file(srt_file_path, text);
+            }
             if (written.ok) {
                 srt_file_seen = written.stamp;
                 // The entries are read back from the text as written: the raw view shows some of its characters
@@ -166,7 +184,7 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                     raw_view_text.edit(raw_editor, text);
                     hold_raw_text(text);
                 }
-                if (take_raw_entries(text))
+                if (take_raw_entries(text, std::move(read_back)))
                     raw_sync->take_read(text);
                 else
                     raw_sync->take_written(text, subtitles);

@@ -125,13 +125,13 @@ void SubtitleEditor::hold_raw_text(const QString &text)
     raw_text_held = holds_characters_shown_as_line_feeds(text) ? text : QString();
 }
 
-bool SubtitleEditor::take_raw_entries(const QString &text)
+bool SubtitleEditor::take_raw_entries(const QString &text, std::optional<QList<SubtitleEntry>> parsed)
 {
     const DetachedChangeHandlers detached(*this, {subtitle_editor});
     try {
-        QList<SubtitleEntry> parsed = SRTParser::parse(text);
-        if (!parsed.isEmpty()) {
-            subtitles = std::move(parsed);
+        QList<SubtitleEntry> entries = parsed ? std::move(*parsed) : SRTParser::parse(text);
+        if (!entries.isEmpty()) {
+            subtitles = std::move(entries);
             update_subtitle_display();
             return true;
         }
