@@ -29,16 +29,26 @@ constexpr int blocks_laid_out_at_once = 64;
 // laid out on its own when it is painted.
 constexpr int long_block_length = 1 << 16;
 
-// Qt's fixed point: 1/64 pixel, converted by truncation.
+// Qt's fixed point, in which its layout adds lengths up: 1/64 pixel, converted by truncation.
+constexpr int fixed_per_pixel = 64;
+
 qint64 fixed(qreal value)
 {
-    return qint64(value * 64);
+    return qint64(value * fixed_per_pixel);
 }
 
 qreal real(qint64 value)
 {
-    return value / qreal(64);
+    return value / qreal(fixed_per_pixel);
 }
+
+// A block's user state packs the generation of its height with its Kind: generation × kinds_per_generation + kind.
+constexpr int kinds_per_generation = 4;
+
+// A block too long to lay out in one go is broken into lines of this many characters where the view has a width,
+// at least fewest_columns, and of columns_without_width before it has one.
+constexpr int columns_without_width = 1024;
+constexpr int fewest_columns = 80;
 
 // A block's height is kept in its line count in whole pixels. QTextDocument adds the line counts up in 32 bits
 // without a sign and gives them back as int: read as unsigned, they hold documents up to 4 billion pixels high,
@@ -47,16 +57,16 @@ qreal real(qint64 value)
 // lost.
 qint64 stored(int line_count)
 {
-    return qint64(quint32(line_count)) * 64;
+    return qint64(quint32(line_count)) * fixed_per_pixel;
 }
 
 int to_store(qint64 height)
 {
-    return int(quint32((height + 63) / 64));
+    return int(quint32((height + fixed_per_pixel - 1) / fixed_per_pixel));
 }
 
 // QTextEdit takes the document's height as an int of pixels for its scroll bar.
-constexpr qint64 highest = qint64(std::numeric_limits<int>::max()) * 64;
+constexpr qint64 highest = qint64(std::numeric_limits<int>::max()) * fixed_per_pixel;
 
 } // namespace
 
@@ -125,14 +135,14 @@ void OnDemandTextLayout::measure_frame(bool whole)
     line.setLeadingIncluded(true);
     line.setLineWidth(1e6);
     sample.endLayout();
-    metrics.line_step = qCeil(line.ascent() + line.descent() + line.leading()) * 64;
+    metrics.line_step = qCeil(line.ascent() + line.descent() + line.leading()) * fixed_per_pixel;
     metrics.last_line = qMax(metrics.line_step, fixed(line.height()));
     metrics.character_width = qMax(1, fixed(line.naturalTextWidth()) / 10);
 }
 
 int OnDemandTextLayout::state(Kind kind) const
 {
-    return generation * 4 + kind;
+    return generation * kinds_per_generation + kind;
 }
 
 qint64 OnDemandTextLayout::block_top(const QTextBlock &block) const
@@ -148,7 +158,7 @@ QTextBlock OnDemandTextLayout::block_at(qint64 y) const
         return document->firstBlock();
     if (inside >= stored(document->lineCount()))
         return document->lastBlock();
-    return document->findBlockByLineNumber(int(quint32(inside / 64)));
+    return document->findBlockByLineNumber(int(quint32(inside / fixed_per_pixel)));
 }
 
 bool OnDemandTextLayout::is_current(const QTextBlock &block) const
@@ -164,7 +174,7 @@ bool OnDemandTextLayout::is_long(const QTextBlock &block)
 int OnDemandTextLayout::columns() const
 {
     // At least as many as keep a block of the largest size within the heights a document can add up.
-    return page_width < 0 ? 1024 : qMax(80, metrics.width / metrics.character_width);
+    return page_width < 0 ? columns_without_width : qMax(fewest_columns, metrics.width / metrics.character_width);
 }
 
 int OnDemandTextLayout::long_block_lines(const QTextBlock &block) const
@@ -278,7 +288,7 @@ int OnDemandTextLayout::lay_out(const QTextBlock &block, QTextLayout *layout) co
             }
         }
         // Lines advance by their rounded-up height; the last one keeps its full height.
-        const int step = qCeil(line.ascent() + line.descent() + line.leading()) * 64;
+        const int step = qCeil(line.ascent() + line.descent() + line.leading()) * fixed_per_pixel;
         line.setPosition(QPointF(0, real(y)));
         bottom = y + fixed(line.height());
         y += step;
@@ -294,7 +304,7 @@ void OnDemandTextLayout::store_height(QTextBlock block, qint64 height, bool keep
     const int after = to_store(height);
     if (before == after)
         return;
-    if (keep_view && editor && block_top(block) < qint64(editor->verticalScrollBar()->value()) * 64)
+    if (keep_view && editor && block_top(block) < qint64(editor->verticalScrollBar()->value()) * fixed_per_pixel)
         shift_above_view += stored(after) - stored(before);
     block.setLineCount(after);
     if (!size_timer.isActive())
@@ -405,8 +415,8 @@ void OnDemandTextLayout::report_size() const
     if (shift_above_view != 0 && editor) {
         // Keep what is shown in place when blocks above it turn out taller or shorter than estimated.
         QScrollBar *bar = editor->verticalScrollBar();
-        const qint64 pixels = shift_above_view / 64;
-        shift_above_view -= pixels * 64;
+        const qint64 pixels = shift_above_view / fixed_per_pixel;
+        shift_above_view -= pixels * fixed_per_pixel;
         bar->setValue(int(qBound(qint64(bar->minimum()), bar->value() + pixels, qint64(bar->maximum()))));
     }
 }
@@ -455,7 +465,7 @@ int OnDemandTextLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accura
     const QTextLayout *layout = laid_out(block);
     const QTextBlock previous = block.previous();
     // A last line may reach below the block's advance into the next block, and the earlier block wins there.
-    if (previous.isValid() && y - block_top(block) < 64) {
+    if (previous.isValid() && y - block_top(block) < fixed_per_pixel) {
         const QTextLayout *before = laid_out(previous);
         if (fixed(block_rect(previous, before).bottom()) >= y) {
             block = previous;
@@ -622,7 +632,7 @@ void OnDemandTextLayout::measure_slice()
     while (block.isValid() && clock.nsecsElapsed() < slice_nanoseconds) {
         if (reestimating) {
             // First a quick estimate at the new width for every block, so that the scroll bar is right soon.
-            if (block.userState() / 4 != generation) {
+            if (block.userState() / kinds_per_generation != generation) {
                 block.setUserState(state(Estimated));
                 store_height(block, estimate(block), true);
             }

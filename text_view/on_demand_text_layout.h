@@ -105,8 +105,8 @@ private:
     Metrics metrics;
     QFont measured_font; // the font the line lengths in metrics were measured in
     qreal page_width = -1;
-    // A block's user state tells what its height is: 4 × generation + its kind, where a new width or font starts a
-    // generation. A block of an earlier generation has a height estimated at another width.
+    // A block's user state tells what its height is: generation × kinds_per_generation (4) + its kind, where a new
+    // width or font starts a generation. A block of an earlier generation has a height estimated at another width.
     enum Kind { Estimated = 1, Measured = 2, LaidOut = 3 }; // LaidOut: its own layout holds its lines
     int state(Kind kind) const;
     int generation = 1;

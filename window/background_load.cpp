@@ -33,6 +33,8 @@ constexpr qint64 largest_loaded_in_place = 256 * 1024;
 constexpr int quiet_wait_ms = 50;
 // How often the progress shown is brought up to date: a repaint at least every 100 ms.
 constexpr int progress_interval_ms = 100;
+// The progress bar's range: tenths of a percent.
+constexpr int progress_steps = 1000;
 // The document is filled in pieces of about this many characters, so that a Cancel is heard between two.
 constexpr qsizetype piece_length = 256 * 1024;
 
@@ -162,7 +164,7 @@ void set_up_progress(QProgressDialog &progress, const QString &path)
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(std::numeric_limits<int>::max());
-    progress.setRange(0, 1000);
+    progress.setRange(0, progress_steps);
 }
 
 } // namespace
@@ -206,7 +208,7 @@ std::optional<LoadedFile> load_in_background(QWidget *window, const QString &pat
             const qint64 total = work.total;
             if (total <= 0)
                 return;
-            progress.setValue(int(work.filled * 1000 / total));
+            progress.setValue(int(work.filled * progress_steps / total));
             const int quarters = int(work.filled * 4 / total);
             if (progress.isVisible() && quarters > quarters_said && quarters < 4) {
                 quarters_said = quarters;

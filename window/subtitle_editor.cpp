@@ -35,6 +35,9 @@ namespace {
 // time: a file holding one 10 MB word would hold the window for hours. Words wider than the editor scroll instead.
 constexpr QTextOption::WrapMode long_words_unbroken = QTextOption::WordWrap;
 
+// Tracking asks the player for its position this often.
+constexpr int tracking_interval_ms = 100;
+
 // Names a new widget after the member or variable that holds it, which is how the tests find it. A style, where the
 // widget has one, is set first, before the widget joins its layout.
 template <typename Widget> Widget *named(Widget *widget, const char *name, const QString &style = QString())
@@ -71,7 +74,7 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
 
     subtitle_timer = std::make_unique<QTimer>();
     connect(subtitle_timer.get(), &QTimer::timeout, this, &SubtitleEditor::update_current_subtitle);
-    subtitle_timer->start(100);
+    subtitle_timer->start(tracking_interval_ms);
 }
 
 SubtitleEditor::~SubtitleEditor()

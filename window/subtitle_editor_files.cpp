@@ -114,7 +114,9 @@ void SubtitleEditor::set_raw_document(LoadedFile &loaded)
     const bool old_is_ours = old->parent() == raw_editor;
     document->setParent(raw_editor);
     // The document comes with the raw view's layout, so that Qt's own layout never walks the new text.
-    static_cast<OnDemandTextLayout *>(document->documentLayout())->show_in(raw_editor);
+    auto *layout = dynamic_cast<OnDemandTextLayout *>(document->documentLayout());
+    Q_ASSERT(layout);
+    layout->show_in(raw_editor);
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
     // The synchronisation follows the document it was made for, and goes with it.
