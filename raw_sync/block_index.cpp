@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr quint8 marks = BlockIndex::pending | BlockIndex::exception;
+constexpr quint8 marks = BlockIndex::pending | BlockIndex::entry_differs;
 
 } // namespace
 

@@ -18,11 +18,11 @@ class BlockIndex
 {
 public:
     enum Flag : quint8 {
-        parsed = 1,    // the block reads as an entry
-        in_model = 2,  // the entry list holds an entry for it
-        odd = 4,       // its text is not what to_string writes for that entry, or it has no entry
-        pending = 8,   // new since the last read: the list does not hold its entry yet, but its orphans
-        exception = 16 // the list's entry for it is not what it reads as
+        parsed = 1,        // the block reads as an entry
+        in_model = 2,      // the entry list holds an entry for it
+        odd = 4,           // its text is not what to_string writes for that entry, or it has no entry
+        pending = 8,       // new since the last read: the list does not hold its entry yet, but its orphans
+        entry_differs = 16 // the list's entry for it is not what it reads as
     };
 
     struct Block
@@ -54,7 +54,7 @@ public:
     Found at(int position) const;         // the block that holds the position
     Found holding_entry(int entry) const; // the block for which the list holds entry number entry
     Found last_odd() const;
-    Found first_marked(int from) const; // the first pending or exception block that starts at or after from
+    Found first_marked(int from) const; // the first pending or entry_differs block that starts at or after from
     int entries_before(int start) const;
 
     int length() const;

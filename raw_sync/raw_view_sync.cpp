@@ -37,9 +37,9 @@ QString whole_text(const QTextDocument *document)
 // A block's flags once the list holds what it reads as.
 Block settled(Block block)
 {
-    if (block.flags & BlockIndex::exception)
+    if (block.flags & BlockIndex::entry_differs)
         block.flags |= BlockIndex::odd; // it was written for an entry it does not read back as
-    block.flags &= quint8(~(BlockIndex::pending | BlockIndex::exception | BlockIndex::in_model));
+    block.flags &= quint8(~(BlockIndex::pending | BlockIndex::entry_differs | BlockIndex::in_model));
     if (block.flags & BlockIndex::parsed)
         block.flags |= BlockIndex::in_model;
     block.orphans = 0;
@@ -138,7 +138,7 @@ std::vector<Block> RawViewSync::scan(QStringView text, Scan mode, const QList<Su
             if (written && entry < size_t(written->size()) && has_lines) {
                 block.flags |= BlockIndex::in_model;
                 if (!reading.fields || !same_entry(*reading.fields, written->at(qsizetype(entry))))
-                    block.flags |= BlockIndex::exception;
+                    block.flags |= BlockIndex::entry_differs;
             } else {
                 block.flags |= BlockIndex::odd;
             }
@@ -324,7 +324,7 @@ bool RawViewSync::read_into(QList<SubtitleEntry> &entries)
     for (Found found = index.first_marked(0); found.valid(); found = index.first_marked(found.end())) {
         const QString text = editor_text(document, found.start, found.end() - 1);
         const Reading reading = read_text(text);
-        const qsizetype removed = found.block.orphans + ((found.block.flags & BlockIndex::exception) ? 1 : 0);
+        const qsizetype removed = found.block.orphans + ((found.block.flags & BlockIndex::entry_differs) ? 1 : 0);
         if (runs.empty() || runs.back().at + runs.back().removed != found.entries_before)
             runs.push_back({found.entries_before, 0, {}});
         runs.back().removed += removed;
@@ -347,13 +347,13 @@ bool RawViewSync::read_into(QList<SubtitleEntry> &entries)
     return true;
 }
 
-bool RawViewSync::rewrite_entry(const QList<SubtitleEntry> &entries, qsizetype entry)
+bool RawViewSync::rewrite_entry(const QList<SubtitleEntry> &entries, qsizetype list_index)
 {
     catch_up();
     if (detached || index.marked_count() > 0 || index.entry_count() != entries.size() ||
-        index.odd_count() >= max_block_rewrites || entry < 0 || entry >= entries.size())
+        index.odd_count() >= max_block_rewrites || list_index < 0 || list_index >= entries.size())
         return false;
-    const Found target = index.holding_entry(int(entry));
+    const Found target = index.holding_entry(int(list_index));
     Block marked = target.block;
     marked.flags |= BlockIndex::odd;
     index.update(target.start, marked);
@@ -410,7 +410,7 @@ bool RawViewSync::rewrite_block(const QList<SubtitleEntry> &entries, const Found
     if (reading.fields)
         block.flags |= BlockIndex::parsed;
     if (!reading.fields || !same_entry(*reading.fields, entry))
-        block.flags |= BlockIndex::exception;
+        block.flags |= BlockIndex::entry_differs;
     index.replace(found.start, found.block.length, {block});
     return true;
 }

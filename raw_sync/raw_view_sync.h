@@ -42,10 +42,11 @@ public:
     // and says whether it was.
     bool read_into(QList<SubtitleEntry> &entries);
 
-    // After a change of entry number index alone: rewrites its block, and every block not in the writer's layout,
-    // so that the document's text becomes to_string of entries. False, with the document changed in part or not at
-    // all, when a whole rewrite is the cheaper or the only way; the caller then writes the whole text.
-    bool rewrite_entry(const QList<SubtitleEntry> &entries, qsizetype entry);
+    // After a change of entries[list_index] alone (a position in the list, not the entry's number): rewrites its block,
+    // and every block not in the writer's layout, so that the document's text becomes to_string of entries. False, with
+    // the document changed in part or not at all, when a whole rewrite is the cheaper or the only way; the caller then
+    // writes the whole text.
+    bool rewrite_entry(const QList<SubtitleEntry> &entries, qsizetype list_index);
 
 private:
     // What one block's text reads as; the fields point into that text.

@@ -26,7 +26,7 @@ int entries_in_list(const Block &block)
 
 bool marked(const Block &block)
 {
-    return block.flags & (BlockIndex::pending | BlockIndex::exception);
+    return block.flags & (BlockIndex::pending | BlockIndex::entry_differs);
 }
 
 // The plain list: every answer by a walk from the start.
@@ -216,7 +216,7 @@ void TestBlockIndex::edits_data()
     QTest::newRow("replace a run by blocks of no entry")
         << five << 0 << 4 << Blocks{{8, BlockIndex::odd, 4}, {9, BlockIndex::odd, 0}};
     QTest::newRow("the list's entry is not what the block reads as")
-        << five << 3 << 1 << Blocks{{7, entry | BlockIndex::exception, 0}};
+        << five << 3 << 1 << Blocks{{7, entry | BlockIndex::entry_differs, 0}};
     QTest::newRow("replace by nothing, nothing") << five << 3 << 0 << Blocks{};
 }
 
@@ -237,7 +237,7 @@ void TestBlockIndex::edits()
     // Reading the blocks again marks them as in the list: update changes flags and orphans, never the length.
     for (size_t i = 0; i < plain.blocks.size(); ++i) {
         Block read = plain.blocks[i];
-        read.flags = (read.flags & ~(BlockIndex::pending | BlockIndex::exception)) | BlockIndex::in_model;
+        read.flags = (read.flags & ~(BlockIndex::pending | BlockIndex::entry_differs)) | BlockIndex::in_model;
         read.orphans = 0;
         index.update(plain.start_of(i), {999, read.flags, read.orphans});
         plain.blocks[i] = read;
@@ -267,7 +267,7 @@ void TestBlockIndex::random_edits()
     QRandomGenerator random(25);
     const auto some_block = [&random] {
         static const quint8 flags[] = {BlockIndex::parsed, BlockIndex::in_model, BlockIndex::odd, BlockIndex::pending,
-                                       BlockIndex::exception};
+                                       BlockIndex::entry_differs};
         Block block;
         block.length = random.bounded(1, 12);
         for (const quint8 flag : flags) {
