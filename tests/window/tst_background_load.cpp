@@ -272,9 +272,9 @@ void TestBackgroundLoad::raw_view_draws_as_set()
     QCOMPARE(raw->size(), raw_editor(window)->size());
     raw->setPlainText(QString::fromUtf8(bytes));
     const auto set = views();
-    QVERIFY(loaded.first == set.first);
-    QVERIFY(loaded.second == set.second);
-    QVERIFY(loaded.first != loaded.second);
+    QCOMPARE(loaded.first, set.first);
+    QCOMPARE(loaded.second, set.second);
+    QCOMPARE_NE(loaded.first, loaded.second);
     QCOMPARE(Probe::subtitles(window).size(), entries);
 }
 

@@ -8,6 +8,7 @@
 #include "window_test_support.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -55,6 +56,16 @@ struct Shown
                raw == other.raw && display == other.display && counter == other.counter && editor == other.editor;
     }
 };
+
+// Lets QCOMPARE print what the window showed.
+char *toString(const Shown &shown)
+{
+    QString out;
+    QDebug(&out) << "entries" << shown.subtitles << "index" << shown.index << "path" << shown.path << "title"
+                 << shown.title << "display" << shown.display << "counter" << shown.counter << "editor" << shown.editor
+                 << "raw" << shown.raw;
+    return qstrdup(out.toUtf8().constData());
+}
 
 // Writes bytes to a file at relative inside dir, making its folders; the file's path, or empty on failure.
 QString create_file(const QTemporaryDir &dir, const QString &relative, const QByteArray &bytes)
@@ -239,7 +250,7 @@ void TestFiles::invalid_utf8_keeps_previous_document()
     QCOMPARE(box->icon, QMessageBox::Critical);
     QVERIFY2(box->text.startsWith("Failed to load SRT file: "), qPrintable(box->text));
     QVERIFY2(box->text.contains("bad.srt"), qPrintable(box->text));
-    QVERIFY(Shown(window) == before);
+    QCOMPARE(Shown(window), before);
     QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - good.srt"));
 
     // The missing backup was made before the read failed.
@@ -270,7 +281,7 @@ void TestFiles::unwritable_backup_fails_load()
     QVERIFY(box->shown);
     QCOMPARE(box->title, QStringLiteral("Error"));
     QVERIFY2(box->text.startsWith("Failed to load SRT file: "), qPrintable(box->text));
-    QVERIFY(Shown(window) == before);
+    QCOMPARE(Shown(window), before);
     QCOMPARE(output.lines("Backup created: "), QStringList());
     QCOMPARE(entries_of(dir.path()), QStringList({"good.bak.srt", "good.srt", name}));
     QVERIFY(handlers_attached_once(window));
@@ -330,7 +341,7 @@ void TestFiles::save_writes_and_parses_back()
     const QString written = SRTParser::to_string(Probe::subtitles(window));
     QVERIFY(written.contains("world  \n\n\n2\n"));
     const QList<SubtitleEntry> parsed_back = SRTParser::parse(written);
-    QVERIFY(parsed_back != Probe::subtitles(window));
+    QCOMPARE_NE(parsed_back, Probe::subtitles(window));
 
     auto box = std::make_shared<BoxSeen>();
     QString raw_while_shown;
@@ -619,7 +630,7 @@ void TestFiles::cancelled_dialogs_do_nothing()
     QCOMPARE(dialog->title, caption);
     QCOMPARE(dialog->filters, filters);
     QVERIFY2(!box->shown, qPrintable(box->title + ": " + box->text));
-    QVERIFY(Shown(window) == before);
+    QCOMPARE(Shown(window), before);
     QVERIFY(Probe::srt_file_path(window).isNull());
     QVERIFY(Probe::media_player(window)->source().isEmpty());
     QCOMPARE(entries_of(dir.path()), QStringList());
@@ -767,7 +778,7 @@ void TestFiles::empty_document_never_saved_over_text()
                                 ": the document has no entries, and the file holds text that saving would replace "
                                 "with nothing; it is left as it was");
         QCOMPARE(file_bytes(path), bytes);
-        QVERIFY(Shown(window) == before);
+        QCOMPARE(Shown(window), before);
     }
     QVERIFY(handlers_attached_once(window));
 }
@@ -904,7 +915,7 @@ void TestFiles::file_changed_by_another_program_asks()
     if (!replace) {
         QVERIFY2(!after->shown, qPrintable(after->title + ": " + after->text));
         QCOMPARE(file_bytes(path), theirs);
-        QVERIFY(Shown(window) == before);
+        QCOMPARE(Shown(window), before);
     } else {
         QCOMPARE(after->title, QStringLiteral("Success"));
         QCOMPARE(file_bytes(path), SRTParser::to_string(before.subtitles).toUtf8());
