@@ -29,6 +29,23 @@ namespace {
 const QString srt_files = QStringLiteral("SRT Files (*.srt)");
 const QString srt_filter = srt_files + QStringLiteral(";;All Files (*)");
 
+// Writes text to path while a thread of its own parses it into read_back, so that the window waits for the longer of
+// the two alone; read_back stays empty when that parse failed, for the caller to make it again.
+srt::FileResult write_reading_back(const QString &path, const QString &text,
+                                   std::optional<QList<SubtitleEntry>> &read_back)
+{
+    std::unique_ptr<QThread> reader(QThread::create([&read_back, &text] {
+        try {
+            read_back = SRTParser::parse(text);
+        } catch (const std::exception &) {
+            read_back.reset();
+        }
+    }));
+    reader->start();
+    const auto joined = qScopeGuard([&reader] { reader->wait(); });
+    return srt::write_srt_file(path, text);
+}
+
 } // namespace
 
 void SubtitleEditor::open_video()
@@ -160,22 +177,8 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                 busy.emplace();
             }
             const QString text = SRTParser::to_string(subtitles);
-            // The entries are read back from the text on a thread of their own while the file is written, so that
-            // the window waits for the longer of the two alone. A parse that fails there is made again below.
             std::optional<QList<SubtitleEntry>> read_back;
-            srt::FileResult written;
-            {
-                std::unique_ptr<QThread> reader(QThread::create([&read_back, &text] {
-                    try {
-                        read_back = SRTParser::parse(text);
-                    } catch (const std::exception &) {
-                        read_back.reset();
-                    }
-                }));
-                reader->start();
-                const auto joined = qScopeGuard([&reader] { reader->wait(); });
-                written = srt::write_srt_file(srt_file_path, text);
-            }
+            const srt::FileResult written = write_reading_back(srt_file_path, text, read_back);
             if (written.ok) {
                 srt_file_seen = written.stamp;
                 // The entries are read back from the text as written: the raw view shows some of its characters
