@@ -4,11 +4,15 @@
 """Reads pictures of Lyrandel's window under Wine, taken from the X server, for packaging/windows/check-installer.
 
   locate PICTURE             prints the centre of the Play button as "X Y"
+  changed BEFORE AFTER NAME...
+                             succeeds when each named region (picture, clock, current entry, duration) differs
+                             between the two pictures, as found in BEFORE
   playing BEFORE AFTER       checks that between the two pictures of a playing window the picture, the clock and
                              the current entry have changed; prints what it compared
 
 The window is found by its own colours: the Stop button's red (#f44336), the Play button's green (#4CAF50) left of
-it, the picture above their row, the clock right of the Stop button and the boxed display line under the row.
+it, the picture above their row, the clock right of the Stop button, the duration at the row's right end (the window
+is 1200 pixels wide) and the boxed display line under the row.
 """
 
 import sys
@@ -45,18 +49,17 @@ def buttons(picture):
 
 
 def regions(picture):
-    """The picture, the clock and the display line, as boxes in the picture."""
+    """The picture, the clock, the duration and the display line, as boxes in the picture."""
     play, stop = buttons(picture)
     row_height = stop[3] - stop[1]
-    # The window's left edge lies a margin left of the Play button, its right edge as far right of the picture
-    # area as that; the picture area ends a few pixels above the button row.
     left = play[0]
-    right = picture.size[0] - 1
-    video = (left, max(0, stop[1] - 200), min(right, left + 600), stop[1] - 12)
+    # The picture area ends a few pixels above the button row.
+    video = (left, max(0, stop[1] - 200), left + 600, stop[1] - 12)
     # The clock text, which starts 30 pixels right of the Stop button, and not the slider's handle after it.
     clock = (stop[2] + 20, stop[1], stop[2] + 92, stop[3])
-    display = (left, stop[3] + 14, min(right, left + 600), stop[3] + 14 + row_height)
-    return {"picture": video, "clock": clock, "current entry": display}
+    duration = (left + 1085, stop[1], left + 1158, stop[3])
+    display = (left, stop[3] + 14, left + 600, stop[3] + 14 + row_height)
+    return {"picture": video, "clock": clock, "duration": duration, "current entry": display}
 
 
 def changed(before, after, box):
@@ -69,11 +72,18 @@ def main():
         play, _ = buttons(Image.open(sys.argv[2]).convert("RGB"))
         print((play[0] + play[2]) // 2, (play[1] + play[3]) // 2)
         return 0
+    if len(sys.argv) >= 5 and sys.argv[1] == "changed":
+        before = Image.open(sys.argv[2]).convert("RGB")
+        after = Image.open(sys.argv[3]).convert("RGB")
+        boxes = regions(before)
+        return 0 if all(changed(before, after, boxes[name]) >= 10 for name in sys.argv[4:]) else 1
     if len(sys.argv) == 4 and sys.argv[1] == "playing":
         before = Image.open(sys.argv[2]).convert("RGB")
         after = Image.open(sys.argv[3]).convert("RGB")
         failed = False
-        for name, box in regions(before).items():
+        boxes = regions(before)
+        for name in ("picture", "clock", "current entry"):
+            box = boxes[name]
             count = changed(before, after, box)
             print(f"{name} {box}: {count} pixels changed")
             # One digit of the clock is some 30 pixels.
