@@ -84,10 +84,20 @@ struct Picture
 
 Picture take_picture(SubtitleEditor &window)
 {
-    QCoreApplication::processEvents();
-    QTest::qWait(300); // the repaint that follows a change reaches the server
+    // The repaint that follows a change reaches the server in its own time: the picture is the one that stays.
+    const auto grab = [&] {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
     Picture picture;
-    picture.image = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage last = grab();
+    for (int tries = 0; tries < 50; ++tries) {
+        QTest::qWait(100);
+        picture.image = grab();
+        if (picture.image == last)
+            break;
+        last = picture.image;
+    }
     picture.scale = double(picture.image.width()) / window.width();
     return picture;
 }
