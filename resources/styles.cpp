@@ -110,10 +110,11 @@ QFont raw_view_font()
     return QFont(QStringLiteral("Courier"), 10);
 }
 
-// The play button's and the slider handle's green.
-QColor keyboard_focus_colour()
+// The play button's green, darker on a light window and lighter on a dark one: #4CAF50 itself stands out only
+// 2.7:1 from a light grey.
+QColor keyboard_focus_colour(bool dark)
 {
-    return QColor(0x4C, 0xAF, 0x50);
+    return dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32);
 }
 
 } // namespace styles

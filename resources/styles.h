@@ -26,6 +26,7 @@ extern const QString dark_display_line_style;
 bool is_dark(const QPalette &palette);
 
 QFont raw_view_font();
-QColor keyboard_focus_colour(); // the ring around the control that Tab has reached
+// The ring around the control that Tab has reached, standing out 3:1 or more from the window behind it.
+QColor keyboard_focus_colour(bool dark);
 
 } // namespace styles

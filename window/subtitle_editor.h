@@ -206,7 +206,7 @@ private:
     bool dark_look = false; // the styles for a dark palette are set, else those of the light one
 
     QTabWidget *tab_widget = nullptr;
-    QFocusFrame *focus_frame = nullptr; // around the slider or a navigation button while it has the keyboard's focus
+    QFocusFrame *focus_frame = nullptr; // around the control that has the keyboard's focus
     VideoWidget *video_frame = nullptr;
     QPushButton *play_button = nullptr;
     QPushButton *stop_button = nullptr;

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -256,14 +258,12 @@ void SubtitleEditor::setup_accessibility()
     QWidget::setTabOrder(subtitle_editor, tabs);
     QWidget::setTabOrder(tabs, raw_editor);
 
-    // The slider's fixed style sheet draws no focus at all, and the platform's mark on the navigation buttons is
-    // faint: a ring just outside the control, in the sheets' green, shows where Tab has arrived. It is a widget of
-    // its own, so that the controls look as they did whenever they lack the keyboard's focus.
+    // The fixed style sheets of the slider and the play and stop buttons draw no focus that shows, the platform's mark
+    // on the other buttons and the tab bar is faint, and an editor shows only its caret: a ring just outside the
+    // control, in the sheets' green, shows where Tab has arrived. It is a widget of its own, so that the controls look
+    // as they did whenever they lack the keyboard's focus. Its colour follows the palette (follow_colour_scheme).
     focus_frame = new QFocusFrame(this);
     focus_frame->setObjectName(QStringLiteral("focus_frame"));
-    QPalette ring = focus_frame->palette();
-    ring.setColor(QPalette::WindowText, styles::keyboard_focus_colour());
-    focus_frame->setPalette(ring);
     focus_frame->hide();
     connect(qApp, &QApplication::focusChanged, this, &SubtitleEditor::show_keyboard_focus);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &SubtitleEditor::follow_focus_window);
@@ -272,8 +272,12 @@ void SubtitleEditor::setup_accessibility()
 void SubtitleEditor::show_keyboard_focus(QWidget *, QWidget *new_focus)
 {
     // Like the platform's own focus mark: nothing until the keyboard has moved the focus in this window.
-    const bool ringed = (new_focus == time_slider || new_focus == prev_button || new_focus == next_button) &&
-                        testAttribute(Qt::WA_KeyboardFocusChange);
+    const QWidget *ringed_controls[] = {play_button, stop_button,     time_slider, prev_button,
+                                        next_button, subtitle_editor, raw_editor,  tab_widget->tabBar()};
+    const bool ringed =
+        new_focus &&
+        std::find(std::begin(ringed_controls), std::end(ringed_controls), new_focus) != std::end(ringed_controls) &&
+        testAttribute(Qt::WA_KeyboardFocusChange);
     focus_frame->setWidget(ringed ? new_focus : nullptr);
     focus_frame->setVisible(ringed);
 }

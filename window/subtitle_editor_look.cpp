@@ -6,6 +6,7 @@
 #include "palette_watch.h"
 #include "styles.h"
 
+#include <QFocusFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSlider>
@@ -25,6 +26,10 @@ void SubtitleEditor::setup_colour_scheme()
 void SubtitleEditor::follow_colour_scheme()
 {
     const bool dark = styles::is_dark(palette());
+    // The ring's colour is the only one the palette does not give, so it is set whenever the palette changes.
+    QPalette ring = focus_frame->palette();
+    ring.setColor(QPalette::WindowText, styles::keyboard_focus_colour(dark));
+    focus_frame->setPalette(ring);
     if (dark == dark_look)
         return;
     dark_look = dark;

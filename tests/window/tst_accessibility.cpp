@@ -338,15 +338,17 @@ void TestAccessibility::focus_ring()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *ring = window.findChild<QFocusFrame *>(QStringLiteral("focus_frame"));
     QVERIFY(ring);
-    const QColor green(0x4C, 0xAF, 0x50);
+    // Darker than the sheets' green, which stands out only 2.7:1 from the light window.
+    const QColor green(0x2E, 0x7D, 0x32);
 
     // Until the keyboard has moved the focus there is no ring, as there is no platform mark: a click shows none.
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("next_button")), Qt::LeftButton);
     QCOMPARE(focused(), QStringLiteral("next_button"));
     QVERIFY(!ring->isVisible());
-    window.findChild<QWidget *>(QStringLiteral("play_button"))->setFocus(Qt::OtherFocusReason);
+    window.findChild<QWidget *>(QStringLiteral("qt_tabwidget_tabbar"))->setFocus(Qt::OtherFocusReason);
 
-    for (const char *name : {"time_slider", "prev_button", "next_button"}) {
+    for (const char *name :
+         {"play_button", "stop_button", "time_slider", "prev_button", "next_button", "subtitle_editor"}) {
         auto *control = window.findChild<QWidget *>(QLatin1String(name));
         const QImage unfocused = control->grab().toImage();
         const QImage around_before = window
@@ -368,15 +370,16 @@ void TestAccessibility::focus_ring()
         QVERIFY(around != around_before);
         QCOMPARE(QColor(around.pixel(around.width() / 2, 0)), green);
         QCOMPARE(QColor(around.pixel(0, around.height() / 2)), green);
-        if (control->styleSheet().isEmpty())
-            continue; // the platform adds its own mark to the buttons
+        if (QByteArray(name) != "time_slider")
+            continue; // the style adds its own faint mark to the buttons, and an editor its caret
         QCOMPARE(control->grab().toImage(), unfocused);
     }
 
-    // Away from them the ring goes.
+    // The tab bar has it too.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(focused(), QStringLiteral("subtitle_editor"));
-    QVERIFY(!ring->isVisible());
+    QCOMPARE(focused(), QStringLiteral("qt_tabwidget_tabbar"));
+    QVERIFY(ring->isVisible());
+    QCOMPARE(ring->widget(), QApplication::focusWidget());
 }
 
 void TestAccessibility::video_takes_extra_height_data()

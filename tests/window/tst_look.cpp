@@ -186,6 +186,8 @@ private slots:
     void fits_the_screen();
     void readable_in_both_palettes_data();
     void readable_in_both_palettes();
+    void focus_visible_data();
+    void focus_visible();
 
 private:
     QTemporaryDir dir;
@@ -317,6 +319,81 @@ void TestLook::readable_in_both_palettes()
     QCOMPARE(label(window, "duration_label")->styleSheet(), styles::clock_label_style);
     QCOMPARE(label(window, "subtitle_display")->styleSheet(), styles::display_line_style);
     QCOMPARE(window.findChild<QSlider *>(QStringLiteral("time_slider"))->styleSheet(), styles::slider_style);
+}
+
+void TestLook::focus_visible_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Tab brings a mark to every control that takes the focus, whose pixels stand out 3:1 or more from the same pixels
+// without it, all around the control; with the focus nowhere, the window looks as it did before.
+void TestLook::focus_visible()
+{
+    QFETCH(bool, dark);
+    QApplication::setPalette(dark ? dark_palette() : light);
+    // A caret that blinks would change the picture between two grabs.
+    QApplication::setCursorFlashTime(0);
+    SubtitleEditor window;
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    CHECKED(show_maximised(window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The file dialog handed the focus back to the window's last focus, which is none for a user who never gave it.
+    if (QApplication::focusWidget())
+        QApplication::focusWidget()->clearFocus();
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+
+    const auto check_mark = [&](const Picture &before, QWidget *control, const char *name) {
+        int presses = 0;
+        while (QApplication::focusWidget() != control && presses++ < 12)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == control, name);
+        const Picture after = take_picture(window);
+        const QRect around = area_of(after, window, control, -4);
+        int marked = 0;
+        double strongest = 1;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const double ratio = contrast(QColor(before.image.pixel(x, y)), QColor(after.image.pixel(x, y)));
+                strongest = qMax(strongest, ratio);
+                marked += ratio >= 3.0;
+            }
+        // As many as a line of one device pixel along half the control's outline: a caret or a faint mark has far
+        // fewer. The tab bar's ring, drawn in the tab widget, has no top, where the tab widget ends.
+        const QRect inside = area_of(after, window, control, 0);
+        const int perimeter = 2 * (inside.width() + inside.height());
+        const QString figures =
+            QStringLiteral("%1, %2: %3 pixels differ 3:1 or more (the perimeter is %4), at most %5:1")
+                .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(name))
+                .arg(marked)
+                .arg(perimeter)
+                .arg(strongest, 0, 'f', 2);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(marked >= perimeter / 2, qPrintable(figures));
+    };
+
+    const Picture main_unfocused = take_picture(window);
+    for (const char *name :
+         {"play_button", "stop_button", "time_slider", "prev_button", "next_button", "subtitle_editor"})
+        CHECKED(check_mark(main_unfocused, window.findChild<QWidget *>(QLatin1String(name)), name));
+    CHECKED(check_mark(main_unfocused, tabs->tabBar(), "tab bar"));
+
+    // With the focus nowhere, nothing shows it.
+    QApplication::focusWidget()->clearFocus();
+    QVERIFY(take_picture(window).image == main_unfocused.image);
+
+    // On the Raw SRT tab, the raw view.
+    tabs->setCurrentIndex(1);
+    if (QApplication::focusWidget())
+        QApplication::focusWidget()->clearFocus();
+    const Picture raw_unfocused = take_picture(window);
+    CHECKED(check_mark(raw_unfocused, raw_editor(window), "raw view"));
+    QApplication::focusWidget()->clearFocus();
+    QVERIFY(take_picture(window).image == raw_unfocused.image);
+    QApplication::setCursorFlashTime(1000);
 }
 
 QTEST_MAIN(TestLook)
