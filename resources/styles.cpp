@@ -84,6 +84,9 @@ const QString display_line_style = QStringLiteral(R"(
 
 const QString black_background = QStringLiteral("background-color: black;");
 
+const QString dark_button_style = push_button_style("#2E7D32", "#276B2B", "#1B5E20");
+const QString dark_stop_button_style = push_button_style("#C62828", "#B71C1C", "#A31515");
+
 const QString dark_clock_label_style = QStringLiteral(R"(
     font-size: 12px;
     font-weight: bold;

@@ -20,6 +20,8 @@ extern const QString black_background; // video frame
 
 // Where the palette is dark: the same looks in colours that read on it. The clocks and the display line name their
 // text colour, which the palette would otherwise give: light, and on the display line's grey unreadable.
+extern const QString dark_button_style;      // white on a darker green: 5.1:1, where #4CAF50 gives 2.8:1
+extern const QString dark_stop_button_style; // white on a darker red: 5.6:1, where #f44336 gives 3.7:1
 extern const QString dark_clock_label_style;
 extern const QString dark_slider_style;
 extern const QString dark_display_line_style;

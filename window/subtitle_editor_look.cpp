@@ -9,6 +9,7 @@
 #include <QFocusFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyleHints>
 
@@ -33,6 +34,8 @@ void SubtitleEditor::follow_colour_scheme()
     if (dark == dark_look)
         return;
     dark_look = dark;
+    play_button->setStyleSheet(dark ? styles::dark_button_style : styles::button_style);
+    stop_button->setStyleSheet(dark ? styles::dark_stop_button_style : styles::stop_button_style);
     current_time_label->setStyleSheet(dark ? styles::dark_clock_label_style : styles::clock_label_style);
     duration_label->setStyleSheet(dark ? styles::dark_clock_label_style : styles::clock_label_style);
     time_slider->setStyleSheet(dark ? styles::dark_slider_style : styles::slider_style);

@@ -260,10 +260,11 @@ void TestLook::readable_in_both_palettes()
         const char *what;
         QWidget *widget;
         int inset;
-        double least; // the contrast it must reach
+        double least;            // the contrast it must reach
+        double least_dark = 4.5; // in the dark palette
     };
     const auto viewport = [](QTextEdit *editor) { return editor->viewport(); };
-    // The play and stop buttons' white on green and on red is the fixed design's, in every palette: 2.78 and 3.68.
+    // In the light palette the play and stop buttons' white on green and on red is the fixed design's: 2.78 and 3.68.
     const QList<Text> main_tab{
         {"display line", label(window, "subtitle_display"), 2, 4.5},
         {"current time", label(window, "current_time_label"), 0, 4.5},
@@ -274,8 +275,8 @@ void TestLook::readable_in_both_palettes()
         {"Previous", button(window, "prev_button"), 4, 4.5},
         {"Next", button(window, "next_button"), 4, 4.5},
         {"tab bar", tabs->tabBar(), 0, 4.5},
-        {"Play", button(window, "play_button"), 4, 2.75},
-        {"Stop", button(window, "stop_button"), 4, 3.65},
+        {"Play", button(window, "play_button"), 4, 2.75, 4.5},
+        {"Stop", button(window, "stop_button"), 4, 3.65, 4.5},
     };
 
     for (qsizetype step = 0; step < schemes.size(); ++step) {
@@ -294,7 +295,7 @@ void TestLook::readable_in_both_palettes()
                                              reading.background.name())
                                         .arg(reading.ratio, 0, 'f', 2);
             qInfo("%s", qPrintable(figures));
-            QVERIFY2(reading.ratio >= text.least, qPrintable(figures));
+            QVERIFY2(reading.ratio >= (dark ? text.least_dark : text.least), qPrintable(figures));
         }
         // The slider's groove takes the palette's side: no white bar on a dark window.
         auto *slider = window.findChild<QSlider *>(QStringLiteral("time_slider"));
@@ -319,6 +320,8 @@ void TestLook::readable_in_both_palettes()
     QCOMPARE(label(window, "duration_label")->styleSheet(), styles::clock_label_style);
     QCOMPARE(label(window, "subtitle_display")->styleSheet(), styles::display_line_style);
     QCOMPARE(window.findChild<QSlider *>(QStringLiteral("time_slider"))->styleSheet(), styles::slider_style);
+    QCOMPARE(button(window, "play_button")->styleSheet(), styles::button_style);
+    QCOMPARE(button(window, "stop_button")->styleSheet(), styles::stop_button_style);
 }
 
 void TestLook::focus_visible_data()
