@@ -6,6 +6,7 @@
 #include "editor_probe.h"
 #include "entry_support.h"
 #include "file_support.h"
+#include "srt_file.h"
 #include "srt_parser.h"
 
 #include <QAction>
@@ -27,8 +28,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <unistd.h>
+#else
+#include <io.h>
+#endif
 #include <utility>
 
 // Stops the calling test function when a helper it called has failed.
@@ -253,6 +258,12 @@ private:
 
 namespace window_test {
 
+// The bytes a save writes of SRT text: its lines with the platform's line ends.
+inline QByteArray saved_bytes(const QString &text)
+{
+    return text.toUtf8().replace("\n", srt::native_line_end().toUtf8());
+}
+
 // Writes text to name in dir and opens it through the File menu; false when the file or the dialog failed.
 inline bool open_srt_text(SubtitleEditor &window, const QString &dir, const QString &name, const QByteArray &text)
 {
@@ -289,6 +300,7 @@ inline void type_text(QWidget *widget, const QString &text)
     }
 }
 
+#ifdef Q_OS_UNIX
 // Lowers this process's file size limit, with SIGXFSZ ignored so that a write past it fails instead of killing
 // the process; root is bound by it too. The limit and the signal's handling go back on destruction.
 class FileSizeLimit
@@ -312,5 +324,6 @@ private:
     rlimit saved{};
     void (*previous_handler)(int) = nullptr;
 };
+#endif
 
 } // namespace window_test

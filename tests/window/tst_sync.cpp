@@ -420,11 +420,11 @@ void TestSync::typed_empty_line_loses_nothing_at_save()
         close_next_box(box);
         action(window, "save_action")->trigger();
         QCOMPARE(box->title, QStringLiteral("Success"));
-        QCOMPARE(file_bytes(dir.filePath("three.srt")), written.toUtf8());
+        QCOMPARE(file_bytes(dir.filePath("three.srt")), saved_bytes(written));
         QCOMPARE(Probe::subtitles(window), expected);
         QCOMPARE(editor_text(editor), expected[0].text);
     }
-    QCOMPARE(file_bytes(dir.filePath("three.srt")), SRTParser::to_string(expected).toUtf8());
+    QCOMPARE(file_bytes(dir.filePath("three.srt")), saved_bytes(SRTParser::to_string(expected)));
     QVERIFY(handlers_attached_once(window));
 }
 

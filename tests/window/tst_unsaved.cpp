@@ -151,7 +151,7 @@ void TestUnsaved::asked_before_edits_go()
             QCOMPARE(saved->title, QStringLiteral("Success"));
     }
     // Saved when asked to, and only then.
-    QCOMPARE(file_bytes(path), answer == QMessageBox::Save ? SRTParser::to_string(edited).toUtf8() : three_entries);
+    QCOMPARE(file_bytes(path), answer == QMessageBox::Save ? saved_bytes(SRTParser::to_string(edited)) : three_entries);
     if (leave == Leave::close) {
         QCOMPARE(closed, goes_on);
         QCOMPARE(window.isVisible(), !goes_on);
@@ -221,7 +221,7 @@ void TestUnsaved::untitled_document_saved_through_save_as()
                     [&] { answer_file_dialog(dialog, path, [saved] { close_next_box(saved); }); });
     QVERIFY(window.close());
     QCOMPARE(saved->title, QStringLiteral("Success"));
-    QCOMPARE(file_bytes(path), SRTParser::to_string(Probe::subtitles(window)).toUtf8());
+    QCOMPARE(file_bytes(path), saved_bytes(SRTParser::to_string(Probe::subtitles(window))));
 }
 
 QTEST_MAIN(TestUnsaved)
