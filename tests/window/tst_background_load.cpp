@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // A large file opens while the window goes on repainting, with its progress shown and a Cancel that ends the load.
+#include "paint_count.h"
 #include "srt_parser.h"
 #include "window_test_support.h"
 
@@ -27,21 +28,6 @@ QByteArray file_of(int count)
                                      QStringLiteral("Entry %1, déjà vu\nsecond line of entry %1").arg(i)));
     return SRTParser::to_string(entries).toUtf8();
 }
-
-// Counts paint events of one widget.
-class PaintCount : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // What the window showed while a load ran, sampled from its event loop as a user would see it.
 struct DuringLoad

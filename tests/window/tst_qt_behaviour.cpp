@@ -3,6 +3,8 @@
 
 // What the window relies on in Qt without Qt documenting it, each pinned by a test named after it, so that a Qt
 // that changes it fails here first. CONTRIBUTING lists them ("Qt behaviour we rely on").
+#include "paint_count.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -13,22 +15,6 @@
 #include <QVideoWidget>
 
 namespace {
-
-// Counts the paint events of the widget it watches.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 QList<QAccessible::Event> events_seen;
 
@@ -73,7 +59,8 @@ void TestQtBehaviour::tab_widget_repaints_its_pages_on_a_layout_request()
     tabs.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tabs));
     QTest::qWait(50);
-    PaintCounter counter(far_away);
+    PaintCount counter;
+    far_away->installEventFilter(&counter);
     QTest::qWait(50);
     QCOMPARE(counter.paints, 0);
     QEvent request(QEvent::LayoutRequest);
