@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -465,7 +465,55 @@ FileResult read_srt_file(const QString &path)
     }
 }
 
-FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end)
+namespace {
+
+// How often a save looks again at a file that another program keeps changing before it gives up.
+constexpr int replace_attempts = 5;
+
+// exchange_files by three renames, where the system has no exchange of its own: not one step, but the same outcome.
+platform::Exchange exchange_by_renames(const QString &first, const QString &second, QString &reason)
+{
+    const QString aside = first + QStringLiteral(".old");
+    QFile::remove(aside);
+    if (!QFile::rename(second, aside))
+        return QFileInfo::exists(second) ? (reason = QStringLiteral("cannot move it aside"), platform::Exchange::failed)
+                                         : platform::Exchange::nothing_at;
+    if (!QFile::rename(first, second) || !QFile::rename(aside, first)) {
+        reason = QStringLiteral("cannot put the new file in its place");
+        return platform::Exchange::failed;
+    }
+    return platform::Exchange::done;
+}
+
+platform::Exchange exchange(const QString &first, const QString &second, QString &reason)
+{
+    const platform::Exchange done = platform::exchange_files(first, second, reason);
+    return done == platform::Exchange::unsupported ? exchange_by_renames(first, second, reason) : done;
+}
+
+// Whether what was replaced is what the check saw: another program may have written it, or put another file there,
+// between the look and the exchange.
+bool same_file(const FileStamp &seen, const FileStamp &replaced)
+{
+    if (seen.path.isEmpty() || replaced.path.isEmpty())
+        return seen.path.isEmpty() == replaced.path.isEmpty();
+    return seen.size == replaced.size && seen.modified == replaced.modified && seen.whole == replaced.whole &&
+           seen.digest == replaced.digest;
+}
+
+// The message of a save refused because something other than a regular file stands at path, else empty.
+QString no_regular_file(const QString &path)
+{
+    QFile probe;
+    const platform::Opened opened = platform::open_for_reading(path, probe);
+    if (opened.ok || opened.kind.isEmpty())
+        return {};
+    return QStringLiteral("%1: is %2, not a file; it is left as it is").arg(path, opened.kind);
+}
+
+} // namespace
+
+FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end, const ReplaceCheck &may_replace)
 {
     const qsizetype unpaired = first_unpaired_surrogate(text);
     if (unpaired >= 0) {
@@ -482,15 +530,19 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
 
     // Symbolic links followed: the file that is replaced is the one they lead to.
     const QFileInfo existing(path);
-    QSaveFile file(path);
+    const QString target = existing.exists() ? existing.canonicalFilePath() : path;
+    if (const QString refused = no_regular_file(target); !refused.isEmpty())
+        return failure(refused);
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
     const auto failed = [&file, &path](int error_number) {
         return failure(QStringLiteral("%1: %2").arg(path, reason_of(file, error_number)));
     };
     errno = 0;
-    // No fallback to writing in place: a write cut short there would leave neither the old text nor the new.
-    if (!file.open(QIODevice::WriteOnly)) {
+    // No fallback to writing in place: a write cut short there would leave neither the old text nor the new. Qt may
+    // open the file without a name and give it one only when asked: a name too long for the folder fails then.
+    if (!file.open() || file.fileName().isEmpty()) {
         const int error_number = errno;
-        const QString folder = QFileInfo(existing.exists() ? existing.canonicalFilePath() : path).absolutePath();
+        const QString folder = QFileInfo(target).absolutePath();
         if ((error_number == EACCES || error_number == EPERM || error_number == EROFS) && QFileInfo(folder).isDir()) {
             // A file that is there is replaced whole or not at all; a new one was never there to keep.
             QString message = QStringLiteral("%1: the folder %2 takes no new file (%3)")
@@ -507,15 +559,50 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
         platform::set_owner(file.handle(), existing.ownerId(), existing.groupId());
         if (!file.setPermissions(existing.permissions() & carried_permissions))
             return failed(errno);
-    }
-    // commit() does not check the flush of its buffer, so a small write cut short would still replace the file.
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    } else if (!file.setPermissions(platform::new_file_permissions())) {
+        // A temporary file is the user's alone; the new file is made as an ordinary open would make it.
         return failed(errno);
-    // Renaming the new file into place keeps its modification time.
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush() || !platform::sync_to_disk(int(file.handle())))
+        return failed(errno);
     FileStamp stamp;
     stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-    if (!file.commit())
-        return failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QString written_at = file.fileName();
+    file.close();
+
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == replace_attempts)
+            return failure(
+                QStringLiteral("%1: another program keeps changing the file; it is left as it is").arg(path));
+        const FileStamp there = look_at_file(target);
+        if (const QString refused = no_regular_file(target); !refused.isEmpty())
+            return failure(refused);
+        if (may_replace && !may_replace(there)) {
+            FileResult declined = failure(QString());
+            declined.declined = true;
+            return declined;
+        }
+        QString reason;
+        const platform::Exchange done = exchange(written_at, target, reason);
+        if (done == platform::Exchange::failed)
+            return failure(QStringLiteral("%1: %2").arg(path, reason));
+        if (done == platform::Exchange::nothing_at) {
+            // Nothing there: the new file takes the name unless something appeared there meanwhile, which is then
+            // looked at as any file would be.
+            if (there.path.isEmpty() && QFile::rename(written_at, target))
+                break;
+            continue;
+        }
+        // What stood there now has the temporary name: the same file as the look saw, or put back.
+        if (same_file(there, look_at_file(written_at)))
+            break;
+        if (exchange(written_at, target, reason) != platform::Exchange::done)
+            return failure(QStringLiteral("%1: another program changed the file while it was saved, and it could not "
+                                          "be put back (%2); what it wrote is in %3")
+                               .arg(path, reason, written_at));
+    }
+    // The replaced file, under the temporary name, goes with the QTemporaryFile.
     ContentDigest digest;
     digest.add(bytes);
     stamp.path = path;
@@ -546,16 +633,18 @@ FileResult copy_file_preserving(QFile &input, const QString &source, const QStri
     const QDateTime modified = input.fileTime(QFileDevice::FileModificationTime);
     const QFileDevice::Permissions permissions = input.permissions() & carried_permissions;
 
+    const QString partial = target + QStringLiteral(".partial");
+    const QFileInfo partial_info(partial);
+    if ((partial_info.isFile() || partial_info.isSymLink()) && !QFile::remove(partial))
+        return failure(QStringLiteral("%1: cannot remove what an earlier copy left there").arg(partial));
     // Unbuffered, so that a write fails where it fails, not in a flush at the end; NewOnly, so that nothing that
-    // appeared at target meanwhile is written through.
-    QFile copy(target);
+    // appeared at the temporary name meanwhile is written through.
+    QFile copy(partial);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failure(QStringLiteral("%1: %2").arg(target, copy.errorString()));
-    const auto fail = [&copy, &target](const QString &message) {
+    const auto fail = [&copy, &partial](const QString &message) {
         copy.close();
-        // A partial backup, or one without the original's times and bits, would stand in for the real one from then
-        // on.
-        QFile::remove(target);
+        QFile::remove(partial);
         return failure(message);
     };
     QByteArray chunk(read_chunk, Qt::Uninitialized);
@@ -574,7 +663,13 @@ FileResult copy_file_preserving(QFile &input, const QString &source, const QStri
     if (!copy.setFileTime(accessed, QFileDevice::FileAccessTime) ||
         !copy.setFileTime(modified, QFileDevice::FileModificationTime) || !copy.setPermissions(permissions))
         return fail(QStringLiteral("%1: %2").arg(target, copy.errorString()));
+    errno = 0;
+    if (!platform::sync_to_disk(int(copy.handle())))
+        return fail(QStringLiteral("%1: %2").arg(target, reason_of(copy, errno)));
     copy.close();
+    // QFile's rename never replaces: a backup that appeared meanwhile is kept.
+    if (!copy.rename(target))
+        return fail(QStringLiteral("%1: %2").arg(target, copy.errorString()));
     return success();
 }
 

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <functional>
+
 class QFile;
 
 // Reading and writing SRT files: UTF-8 on disk, LF in memory.
@@ -33,8 +35,13 @@ struct FileResult
     QString error; // why it failed, naming the file
     // A write failed because the folder takes no new file; the same text may still be saved in another folder.
     bool folder_refused = false;
-    FileStamp stamp; // of the file as read or written, after a success
+    bool declined = false; // the write's check said no: the file is left as it was
+    FileStamp stamp;       // of the file as read or written, after a success
 };
+
+// Asked with the file that stands at the path just before the new text takes its place (a stamp with an empty path
+// when there is none), and asked again when that file changed before the new one took its place; false keeps it.
+using ReplaceCheck = std::function<bool(const FileStamp &there)>;
 
 // What make_backup_once did: made a backup at path, found none due (path empty), or failed.
 struct BackupResult
@@ -58,9 +65,14 @@ QStringView native_line_end();
 FileResult read_srt_file(const QString &path);
 
 // Writes text as UTF-8 without a byte-order mark, every LF as line_end. The file is replaced whole or, on failure,
-// left as it was: a folder that takes no temporary file beside it is never written to in place. A file that was
-// there keeps its permission bits, and its owner and group where the process may set them.
-FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end = native_line_end());
+// left as it was: the text goes to a temporary file beside it, synced to the disk, which then takes the file's place
+// in one step; a folder that takes no temporary file is never written to in place. A file that was there keeps its
+// permission bits, and its owner and group where the process may set them. may_replace is asked with the file as it
+// stands right before the new one takes its place; a file that another program changed after that look, before the
+// new one took its place, is put back and looked at again, so that no change of another program is replaced unseen.
+// Anything there but a regular file (a folder, a named pipe) is refused and left as it is.
+FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end = native_line_end(),
+                          const ReplaceCheck &may_replace = {});
 
 // What the regular file at path holds now, read without waiting on anything that is no regular file; a stamp with
 // an empty path when there is none to read.
@@ -76,7 +88,10 @@ QString backup_path_for(const QString &path);
 
 // Copies the bytes of input, the file at source open for reading at its start, to a new file at target, with the
 // source's permission bits and access and modification times. Fails when anything exists at target, and when the
-// source grows past max_file_size bytes during the copy: no more than that is ever written.
+// source grows past max_file_size bytes during the copy: no more than that is ever written. The copy is made under a
+// temporary name beside target (target + ".partial"), synced to the disk, and only then given target's name, so that
+// a crash or a kill during the copy never leaves a partial file at target; a partial one that such a crash left under
+// the temporary name is replaced by the next copy.
 FileResult copy_file_preserving(QFile &input, const QString &source, const QString &target);
 
 // The one-time backup of the file at path: copied to backup_path_for(path) when nothing is there yet (a dangling

@@ -26,4 +26,22 @@ Opened open_for_reading(const QString &path, QFile &file);
 // it as it is, and says so, when neither may. A save goes on either way: the new file is then the user's own.
 bool set_owner(int handle, uint owner, uint group);
 
+// The permission bits a new file gets from an ordinary open, after the user's file creation mask.
+QFileDevice::Permissions new_file_permissions();
+
+// Forces what was written through handle to the disk, so that a rename that follows never shows a file whose bytes a
+// crash could still take back.
+bool sync_to_disk(int handle);
+
+// What exchange_files did.
+enum class Exchange {
+    done,        // each path now holds what the other held
+    nothing_at,  // nothing stands at the second path: nothing was done
+    unsupported, // not in one step here (the system or the file system cannot): nothing was done
+    failed,      // nothing was done, for the reason given
+};
+
+// Swaps the files at two paths of one folder in one atomic step.
+Exchange exchange_files(const QString &first, const QString &second, QString &reason);
+
 } // namespace srt::platform

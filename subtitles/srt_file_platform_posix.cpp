@@ -3,10 +3,12 @@
 #include "srt_file_platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace srt::platform {
 
@@ -80,6 +82,50 @@ bool set_owner(int handle, uint owner, uint group)
 {
     // Only root may give a file away; an ordinary user may still hand it to a group of their own.
     return ::fchown(handle, uid_t(owner), gid_t(group)) == 0 || ::fchown(handle, uid_t(-1), gid_t(group)) == 0;
+}
+
+QFileDevice::Permissions new_file_permissions()
+{
+    // The mask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permission> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner},  {S_IWUSR, QFileDevice::WriteOwner}, {S_IRGRP, QFileDevice::ReadGroup},
+        {S_IWGRP, QFileDevice::WriteGroup}, {S_IROTH, QFileDevice::ReadOther},  {S_IWOTH, QFileDevice::WriteOther}};
+    for (const auto &[bit, permission] : bits)
+        if (mode & bit)
+            permissions |= permission;
+    return permissions;
+}
+
+bool sync_to_disk(int handle)
+{
+    return ::fsync(handle) == 0;
+}
+
+Exchange exchange_files(const QString &first, const QString &second, QString &reason)
+{
+#ifdef RENAME_EXCHANGE
+    const QByteArray from = QFile::encodeName(first);
+    const QByteArray to = QFile::encodeName(second);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return Exchange::done;
+    const int error_number = errno;
+    if (error_number == ENOENT && ::access(from.constData(), F_OK) == 0)
+        return Exchange::nothing_at;
+    // Older kernels and some file systems (FUSE, older NFS) know no exchange.
+    if (error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP)
+        return Exchange::unsupported;
+    reason = reason_of(error_number);
+    return Exchange::failed;
+#else
+    Q_UNUSED(first);
+    Q_UNUSED(second);
+    Q_UNUSED(reason);
+    return Exchange::unsupported;
+#endif
 }
 
 } // namespace srt::platform

@@ -29,10 +29,11 @@ namespace {
 const QString srt_files = QStringLiteral("SRT Files (*.srt)");
 const QString srt_filter = srt_files + QStringLiteral(";;All Files (*)");
 
-// Writes text to path while a thread of its own parses it into read_back, so that the window waits for the longer of
-// the two alone; read_back stays empty when that parse failed, for the caller to make it again.
+// Writes text to path, as write_srt_file does with may_replace, while a thread of its own parses it into read_back, so
+// that the window waits for the longer of the two alone; read_back stays empty when that parse failed, for the caller
+// to make it again.
 srt::FileResult write_reading_back(const QString &path, const QString &text,
-                                   std::optional<QList<SubtitleEntry>> &read_back)
+                                   std::optional<QList<SubtitleEntry>> &read_back, const srt::ReplaceCheck &may_replace)
 {
     std::unique_ptr<QThread> reader(QThread::create([&read_back, &text] {
         try {
@@ -43,7 +44,7 @@ srt::FileResult write_reading_back(const QString &path, const QString &text,
     }));
     reader->start();
     const auto joined = qScopeGuard([&reader] { reader->wait(); });
-    return srt::write_srt_file(path, text);
+    return srt::write_srt_file(path, text, srt::native_line_end(), may_replace);
 }
 
 } // namespace
@@ -161,46 +162,53 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
     std::optional<QString> failure;
     try {
         std::optional<BusyCursor> busy(std::in_place);
-        const srt::FileStamp on_disk = srt::look_at_file(srt_file_path);
-        // A file that gave no entries (prose, WebVTT, blocks without number lines) loads as the empty document;
-        // saving that would write nothing over its text.
-        if (subtitles.isEmpty() && !on_disk.path.isEmpty() && !on_disk.blank) {
-            failure = srt_file_path + QStringLiteral(": the document has no entries, and the file holds text that "
-                                                     "saving would replace with nothing; it is left as it was");
-        } else {
+        // The file is judged as it stands right before the new text takes its place, after the text was built and
+        // written beside it: another program's change that lands while that work runs is seen all the same.
+        const auto may_replace = [&](const srt::FileStamp &on_disk) {
+            // A file that gave no entries (prose, WebVTT, blocks without number lines) loads as the empty document;
+            // saving that would write nothing over its text.
+            if (subtitles.isEmpty() && !on_disk.path.isEmpty() && !on_disk.blank) {
+                failure =
+                    srt_file_path + QStringLiteral(": the document has no entries, and the file holds text "
+                                                   "that saving would replace with nothing; it is left as it was");
+                return false;
+            }
             const QStringList changes =
                 srt_file_seen.path == srt_file_path ? srt::changes_between(srt_file_seen, on_disk) : QStringList();
-            if (!changes.isEmpty()) {
-                busy.reset();
-                if (!may_replace_changed_file(changes))
-                    return false;
-                busy.emplace();
+            if (changes.isEmpty())
+                return true;
+            busy.reset();
+            const bool replace = may_replace_changed_file(changes);
+            busy.emplace();
+            return replace;
+        };
+        const QString text = SRTParser::to_string(subtitles);
+        std::optional<QList<SubtitleEntry>> read_back;
+        const srt::FileResult written = write_reading_back(srt_file_path, text, read_back, may_replace);
+        if (written.declined) {
+            if (!failure)
+                return false;
+        } else if (written.ok) {
+            srt_file_seen = written.stamp;
+            // The entries are read back from the text as written: the raw view shows some of its characters
+            // as line feeds, and its own text would read back as another. The raw view takes only what
+            // differs, usually nothing, so that its place, its cursor and its undo history stay.
+            {
+                const DetachedChangeHandlers detached(*this, {raw_editor});
+                raw_view_text.edit(raw_editor, text);
+                hold_raw_text(text);
             }
-            const QString text = SRTParser::to_string(subtitles);
-            std::optional<QList<SubtitleEntry>> read_back;
-            const srt::FileResult written = write_reading_back(srt_file_path, text, read_back);
-            if (written.ok) {
-                srt_file_seen = written.stamp;
-                // The entries are read back from the text as written: the raw view shows some of its characters
-                // as line feeds, and its own text would read back as another. The raw view takes only what
-                // differs, usually nothing, so that its place, its cursor and its undo history stay.
-                {
-                    const DetachedChangeHandlers detached(*this, {raw_editor});
-                    raw_view_text.edit(raw_editor, text);
-                    hold_raw_text(text);
-                }
-                if (take_raw_entries(text, std::move(read_back)))
-                    raw_sync->take_read(text);
-                else
-                    raw_sync->take_written(text, subtitles);
-                entries_as_saved = subtitles;
-            } else if (written.folder_refused && chosen_in_save_as) {
-                failure = written.error + QStringLiteral(". Choose another folder.");
-            } else if (written.folder_refused) {
-                failure = written.error + QStringLiteral(". Use Save SRT As to save it in another folder.");
-            } else {
-                failure = written.error;
-            }
+            if (take_raw_entries(text, std::move(read_back)))
+                raw_sync->take_read(text);
+            else
+                raw_sync->take_written(text, subtitles);
+            entries_as_saved = subtitles;
+        } else if (written.folder_refused && chosen_in_save_as) {
+            failure = written.error + QStringLiteral(". Choose another folder.");
+        } else if (written.folder_refused) {
+            failure = written.error + QStringLiteral(". Use Save SRT As to save it in another folder.");
+        } else {
+            failure = written.error;
         }
     } catch (const std::exception &e) {
         failure = message_of(e);

@@ -11,14 +11,17 @@
 #include "srt_parser.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +91,8 @@ private slots:
     void load_binary_file_data();
     void load_binary_file();
     void load_binary_file_that_is_valid_utf8();
+
+    void backup_killed_part_way();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -273,6 +278,58 @@ void TestFileFaults::load_binary_file_that_is_valid_utf8()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.text, QString::fromLatin1(bytes).replace(u'\r', u'\n'));
     QCOMPARE(SRTParser::parse(result.text), QList<SubtitleEntry>{});
+}
+
+void TestFileFaults::backup_killed_part_way()
+{
+    // The first open of a 50 MB file, killed at random moments of its backup copy: the backup is whole or absent,
+    // never partial, and the next open makes it whole whatever the killed one left behind.
+    QByteArray original;
+    for (int i = 1; original.size() < 50'000'000; ++i)
+        original += "\n" + QByteArray::number(i) + "\n00:00:01,000 --> 00:00:02,000\nLine " + QByteArray::number(i) +
+                    " of a long film, with some words on it\n";
+    const QString path = dir->filePath("film.srt");
+    const QString backup = dir->filePath("film.bak.srt");
+    QVERIFY(write_file(path, original));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(srt::make_backup_once(path).ok);
+    const qint64 copy_us = clock.nsecsElapsed() / 1000;
+    QCOMPARE(file_bytes(backup), original);
+
+    constexpr int kills = 20;
+    int partial = 0;
+    int whole_after_kill = 0;
+    QRandomGenerator random(26);
+    for (int kill_number = 0; kill_number < kills; ++kill_number) {
+        QVERIFY(QFile::remove(backup));
+        const qint64 delay_us = qint64(random.bounded(double(copy_us)));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            _exit(srt::make_backup_once(path).ok ? 0 : 1);
+        timespec wait{time_t(delay_us / 1'000'000), long(delay_us % 1'000'000) * 1000};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (QFileInfo::exists(backup)) {
+            if (file_bytes(backup) == original)
+                ++whole_after_kill;
+            else
+                ++partial;
+        }
+        // The next open: a backup left whole stays; otherwise one is made whole, past anything the kill left.
+        QVERIFY(srt::make_backup_once(path).ok);
+        QCOMPARE(file_bytes(backup), original);
+        QCOMPARE(test_support::entries_of(dir->path()), (QStringList{"film.bak.srt", "film.srt"}));
+    }
+    qInfo("%d kills during a backup copy of %lld bytes (%lld ms uninterrupted): %d partial backups, %d whole, %d none",
+          kills, qint64(original.size()), copy_us / 1000, partial, whole_after_kill,
+          kills - partial - whole_after_kill);
+    QCOMPARE(partial, 0);
 }
 
 QTEST_GUILESS_MAIN(TestFileFaults)
