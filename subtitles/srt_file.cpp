@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -216,14 +217,15 @@ QString encoding_from_bom(QByteArrayView bytes)
 }
 
 // Whether sample reads as text in units of width bytes (2 or 4) in the given byte order: every unit a character,
-// none of them NUL or a control character that SRT text never holds (all below U+0020 but tab, LF and CR), and at
-// least one line end. In any script the number and time lines are ASCII, whose characters take a NUL byte beside
-// them there; UTF-8 text could only read so if it held a NUL beside each line feed and no two NULs in a unit.
+// none of them NUL or a control character that SRT text never holds (all below U+0020 but tab, LF and CR), and line
+// ends in the shape of text: more than half of the sample's LF and CR bytes are line ends of the wide reading. In wide
+// text each line end takes one such byte and NULs beside it; UTF-8 text reads so only where a stray NUL happens to
+// stand beside a line feed, which leaves all its other line feeds ordinary characters of the wide reading.
 bool reads_as_wide_text(QByteArrayView sample, int width, bool big_endian)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(sample.data());
     const qsizetype units = sample.size() / width;
-    bool line_end = false;
+    qsizetype line_ends = 0;
     bool after_high_surrogate = false;
     for (qsizetype i = 0; i < units; ++i) {
         char32_t c = 0;
@@ -244,11 +246,13 @@ bool reads_as_wide_text(QByteArrayView sample, int width, bool big_endian)
         } else if (c < 0x20) {
             if (c != u'\n' && c != u'\r' && c != u'\t')
                 return false;
-            line_end = line_end || c != u'\t';
+            line_ends += c != u'\t' ? 1 : 0;
         }
     }
     // A high surrogate at the very end has its partner beyond the sample.
-    return line_end;
+    const qsizetype line_end_bytes =
+        std::count_if(sample.begin(), sample.end(), [](char c) { return c == '\n' || c == '\r'; });
+    return line_ends > 0 && 2 * line_ends > line_end_bytes;
 }
 
 // UTF-32 or UTF-16 without a byte-order mark, whatever the script of its text.

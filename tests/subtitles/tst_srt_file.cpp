@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -167,6 +168,8 @@ private slots:
     void real_files_in_wide_encodings_refused_data();
     void real_files_in_wide_encodings_refused();
     void no_valid_utf8_file_refused();
+    void utf8_with_a_few_nuls_read_data();
+    void utf8_with_a_few_nuls_read();
     void open_never_waits_data();
     void open_never_waits();
     void file_swapped_for_named_pipe_never_holds_backup_or_read();
@@ -559,6 +562,52 @@ void TestSrtFile::real_files_in_wide_encodings_refused_data()
 void TestSrtFile::real_files_in_wide_encodings_refused()
 {
     read_rejects();
+}
+
+void TestSrtFile::utf8_with_a_few_nuls_read_data()
+{
+    // Valid UTF-8 SRT files of some 22 KB, each with one to three NUL bytes, the first right after a line feed, where
+    // a wide reading would see a line end of UTF-16 or UTF-32.
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList words = {"the",  "night", "caf\u00E9",    "\u041F\u0440\u0438\u0432\u0435\u0442",
+                               "went", "home",  "\u65E5\u672C", "stay",
+                               "here", "with",  "me",           "now"};
+    for (int file = 0; file < 400; ++file) {
+        QRandomGenerator random(static_cast<quint32>(file));
+        QString text;
+        for (int i = 1; text.size() < 20'000; ++i) {
+            QStringList line;
+            for (int w = 1 + random.bounded(8); w > 0; --w)
+                line << words[random.bounded(int(words.size()))];
+            text += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%4,500\n%5\n\n")
+                        .arg(i)
+                        .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                        .arg(i % 60, 2, 10, QChar(u'0'))
+                        .arg(i % 60, 2, 10, QChar(u'0'))
+                        .arg(line.join(u' '));
+        }
+        QByteArray bytes = text.toUtf8();
+        // Within the first 4 KiB, which decide the encoding.
+        qsizetype after_line_feed = bytes.indexOf('\n', random.bounded(4000)) + 1;
+        bytes.insert(after_line_feed, '\0');
+        // The others anywhere between two characters.
+        for (int more = random.bounded(3); more > 0; --more) {
+            qsizetype at = random.bounded(4096);
+            while ((uchar(bytes[at]) & 0xC0) == 0x80)
+                ++at;
+            bytes.insert(at, '\0');
+        }
+        QTest::addRow("file %d, %d bytes, NUL at %lld", file, int(bytes.size()), qint64(after_line_feed)) << bytes;
+    }
+}
+
+void TestSrtFile::utf8_with_a_few_nuls_read()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = write_bytes_file("nuls.srt", bytes);
+    const srt::FileResult result = srt::read_srt_file(path);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.text, QString::fromUtf8(bytes));
 }
 
 void TestSrtFile::no_valid_utf8_file_refused()
