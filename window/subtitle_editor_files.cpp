@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -256,6 +257,10 @@ bool SubtitleEditor::save_srt_as()
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             path.clear();
     }
-    srt_file_path = path;
-    return save_to_file_path(true);
+    const QString previous = std::exchange(srt_file_path, path);
+    if (save_to_file_path(true))
+        return true;
+    // A refused Save As leaves the document where it was: the title and the next Save name the same file.
+    srt_file_path = previous;
+    return false;
 }

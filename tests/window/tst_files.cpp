@@ -21,6 +21,8 @@
 #include <QTextCursor>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
 
@@ -115,6 +117,8 @@ private slots:
     void characters_the_editors_cannot_hold_survive_saves();
     void file_changed_by_another_program_asks_data();
     void file_changed_by_another_program_asks();
+    void save_over_named_pipe_refused();
+    void refused_save_as_keeps_path_and_title();
 };
 
 void TestFiles::backup_made_once_data()
@@ -677,7 +681,9 @@ void TestFiles::failing_save_keeps_old_file()
     QCOMPARE(file_bytes(dir.filePath("three.srt")), three_entries);
     QCOMPARE(file_bytes(dir.filePath("plain.txt")), QByteArray("plain"));
     QCOMPARE(entries_of(dir.path()), files);
-    QCOMPARE(Probe::srt_file_path(window), target);
+    // A refused Save As leaves the path with the file the title names.
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("three.srt"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
     QCOMPARE(Probe::subtitles(window), before.subtitles);
     QCOMPARE(raw_editor(window)->toPlainText(), before.raw);
     QVERIFY(handlers_attached_once(window));
@@ -926,6 +932,65 @@ void TestFiles::file_changed_by_another_program_asks()
         QCOMPARE(second->title, QStringLiteral("Success"));
     }
     QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::save_over_named_pipe_refused()
+{
+    // The document's file became a named pipe after it was read: Save refuses, since a pipe is no document to replace
+    // and writing into it would feed or hold whatever reads it; the pipe stays as it is.
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    const QString path = dir.filePath("three.srt");
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " edited");
+    const Shown before(window);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+
+    auto box = std::make_shared<BoxSeen>();
+    close_next_box(box);
+    action(window, "save_action")->trigger();
+
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->text,
+             "Failed to save SRT file: " + path + ": is a named pipe (FIFO), not a file; it is left as it is");
+    struct stat status
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(entries_of(dir.path()), (QStringList{"three.bak.srt", "three.srt"}));
+    QVERIFY(Shown(window) == before);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::refused_save_as_keeps_path_and_title()
+{
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "three.srt", three_entries));
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subtitle_editor(window), " edited");
+    const QList<SubtitleEntry> edited = Probe::subtitles(window);
+    QVERIFY(write_file(dir.filePath("plain.txt"), "plain"));
+
+    auto refused = std::make_shared<BoxSeen>();
+    answer_file_dialog(std::make_shared<DialogSeen>(), dir.filePath("plain.txt/x.srt"),
+                       [refused] { close_next_box(refused); });
+    action(window, "save_as_action")->trigger();
+    QCOMPARE(refused->title, QStringLiteral("Error"));
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("three.srt"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
+
+    // The next Save goes to the file the title names.
+    auto saved = std::make_shared<BoxSeen>();
+    close_next_box(saved);
+    action(window, "save_action")->trigger();
+    QCOMPARE(saved->title, QStringLiteral("Success"));
+    QCOMPARE(file_bytes(dir.filePath("three.srt")), SRTParser::to_string(edited).toUtf8());
 }
 
 QTEST_MAIN(TestFiles)

@@ -102,7 +102,8 @@ void TestFilesOrdinaryUser::save_as_into_folder_without_room_says_so()
     QCOMPARE(box->text, "Failed to save SRT file: " + path + ": the folder " + folder + " takes no new file (" +
                             QString::fromLocal8Bit(std::strerror(EACCES)) + "). Choose another folder.");
     QCOMPARE(entries_of(folder), QStringList());
-    QCOMPARE(Probe::srt_file_path(window), path);
+    // Refused, Save As leaves the path with the file the title names.
+    QCOMPARE(Probe::srt_file_path(window), dir.filePath("work.srt"));
     QVERIFY(handlers_attached_once(window));
 }
 
