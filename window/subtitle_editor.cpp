@@ -75,6 +75,11 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     subtitle_timer = std::make_unique<QTimer>();
     connect(subtitle_timer.get(), &QTimer::timeout, this, &SubtitleEditor::update_current_subtitle);
     subtitle_timer->start(tracking_interval_ms);
+
+    recovery_timer = std::make_unique<QTimer>();
+    recovery_timer->setSingleShot(true);
+    recovery_timer->setInterval(recovery_delay_ms);
+    connect(recovery_timer.get(), &QTimer::timeout, this, &SubtitleEditor::write_recovery_copy);
 }
 
 SubtitleEditor::~SubtitleEditor()

@@ -101,6 +101,9 @@ private:
     // The entries of text, when it has any, become the model, as the raw view's handler takes them from its text;
     // true when they did. parsed, when given, is what SRTParser::parse gave for text.
     bool take_raw_entries(const QString &text, std::optional<QList<SubtitleEntry>> parsed = std::nullopt);
+    // Puts text in the raw view and reads the entries from it, as a save does with the text it wrote; parsed as in
+    // take_raw_entries.
+    void take_document_text(const QString &text, std::optional<QList<SubtitleEntry>> parsed = std::nullopt);
     void hold_raw_text(const QString &text);
     static void detach_change_handler(QTextEdit *editor);
     void attach_change_handler(QTextEdit *editor);
@@ -132,7 +135,8 @@ private:
     // Each is true when the document was written.
     bool save_srt();
     bool save_srt_as();
-    bool save_to_file_path(bool chosen_in_save_as);
+    // saved_from: the document's path before a Save As chose srt_file_path (the same path for a plain Save).
+    bool save_to_file_path(bool chosen_in_save_as, const QString &saved_from);
     bool may_replace_changed_file(const QStringList &changes);
 
     // Unsaved edits
@@ -144,6 +148,17 @@ private:
     bool may_drop_unsaved_edits(const QString &before_what);
     // The desktop's logout asks running programs whether they may end.
     void commit_data(QSessionManager &manager);
+
+    // The recovery copy: the unsaved document, kept in the user's data folder a few seconds after an edit and before a
+    // save, so that a crash or a kill loses nothing; one file per document path, readable by the user alone.
+    static QString recovery_path_for(const QString &document_path);
+    void schedule_recovery_copy();
+    void write_recovery_copy(); // of srt_file_path's document, or none when nothing is unsaved
+    // Writes a copy that is due now, for the document at document_path.
+    void flush_recovery_copy(const QString &document_path);
+    static void remove_recovery_copy(const QString &document_path);
+    // After a load: asks whether to restore the edits that a recovery copy newer than the file holds.
+    void offer_recovery_copy();
 
     // Transport
     void toggle_play_pause();
@@ -167,6 +182,9 @@ private:
     std::unique_ptr<QAudioOutput> audio_output;
     std::unique_ptr<QMediaPlayer> media_player;
     std::unique_ptr<QTimer> subtitle_timer;
+    // Runs once, a few seconds after the first edit since the last recovery copy.
+    std::unique_ptr<QTimer> recovery_timer;
+    static constexpr int recovery_delay_ms = 3000;
 
     // A new window has no entries, index 0, no path and both flags false.
     QList<SubtitleEntry> subtitles;

@@ -120,6 +120,7 @@ void SubtitleEditor::load_srt(const QString &path)
     }
 
     setWindowTitle(QStringLiteral("Lyrandel - ") + QFileInfo(path).fileName());
+    offer_recovery_copy();
 }
 
 void SubtitleEditor::set_raw_document(LoadedFile &loaded)
@@ -155,11 +156,13 @@ bool SubtitleEditor::save_srt()
 {
     if (srt_file_path.isEmpty())
         return save_srt_as();
-    return save_to_file_path(false);
+    return save_to_file_path(false, srt_file_path);
 }
 
-bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
+bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as, const QString &saved_from)
 {
+    // A save of a large document takes a while: the edits are kept first, should it never end.
+    flush_recovery_copy(saved_from.isEmpty() ? srt_file_path : saved_from);
     std::optional<QString> failure;
     try {
         std::optional<BusyCursor> busy(std::in_place);
@@ -191,19 +194,11 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as)
                 return false;
         } else if (written.ok) {
             srt_file_seen = written.stamp;
-            // The entries are read back from the text as written: the raw view shows some of its characters
-            // as line feeds, and its own text would read back as another. The raw view takes only what
-            // differs, usually nothing, so that its place, its cursor and its undo history stay.
-            {
-                const DetachedChangeHandlers detached(*this, {raw_editor});
-                raw_view_text.edit(raw_editor, text);
-                hold_raw_text(text);
-            }
-            if (take_raw_entries(text, std::move(read_back)))
-                raw_sync->take_read(text);
-            else
-                raw_sync->take_written(text, subtitles);
+            take_document_text(text, std::move(read_back));
             entries_as_saved = subtitles;
+            remove_recovery_copy(srt_file_path);
+            if (!saved_from.isEmpty() && saved_from != srt_file_path)
+                remove_recovery_copy(saved_from);
         } else if (written.folder_refused && chosen_in_save_as) {
             failure = written.error + QStringLiteral(". Choose another folder.");
         } else if (written.folder_refused) {
@@ -258,7 +253,7 @@ bool SubtitleEditor::save_srt_as()
             path.clear();
     }
     const QString previous = std::exchange(srt_file_path, path);
-    if (save_to_file_path(true))
+    if (save_to_file_path(true, previous))
         return true;
     // A refused Save As leaves the document where it was: the title and the next Save name the same file.
     srt_file_path = previous;

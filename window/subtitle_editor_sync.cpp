@@ -70,6 +70,7 @@ void SubtitleEditor::on_subtitle_edited()
     show_display_line(text);
     if (!changed)
         return;
+    schedule_recovery_copy();
 
     const DetachedChangeHandlers detached(*this, {raw_editor});
     try {
@@ -94,6 +95,7 @@ void SubtitleEditor::on_subtitle_edited()
 
 void SubtitleEditor::on_raw_edited()
 {
+    schedule_recovery_copy();
     if (!raw_text_held.isNull()) {
         // Characters the view shows as line breaks come back from the text held wherever the edit left it alone,
         // which takes the whole text.
@@ -123,6 +125,22 @@ void SubtitleEditor::on_raw_edited()
 void SubtitleEditor::hold_raw_text(const QString &text)
 {
     raw_text_held = holds_characters_shown_as_line_feeds(text) ? text : QString();
+}
+
+void SubtitleEditor::take_document_text(const QString &text, std::optional<QList<SubtitleEntry>> parsed)
+{
+    // The entries are read back from the text itself: the raw view shows some of its characters as line feeds, and
+    // its own text would read back as another. The raw view takes only what differs, usually nothing, so that its
+    // place, its cursor and its undo history stay.
+    {
+        const DetachedChangeHandlers detached(*this, {raw_editor});
+        raw_view_text.edit(raw_editor, text);
+        hold_raw_text(text);
+    }
+    if (take_raw_entries(text, std::move(parsed)))
+        raw_sync->take_read(text);
+    else
+        raw_sync->take_written(text, subtitles);
 }
 
 bool SubtitleEditor::take_raw_entries(const QString &text, std::optional<QList<SubtitleEntry>> parsed)

@@ -3,10 +3,20 @@
 
 #include "subtitle_editor.h"
 
+#include "srt_file.h"
+#include "srt_parser.h"
+
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSessionManager>
+#include <QStandardPaths>
+#include <QTimer>
 
 bool SubtitleEditor::has_unsaved_edits() const
 {
@@ -27,6 +37,8 @@ bool SubtitleEditor::may_drop_unsaved_edits(const QString &before_what)
     case QMessageBox::Save:
         return save_srt();
     case QMessageBox::Discard:
+        recovery_timer->stop();
+        remove_recovery_copy(srt_file_path);
         return true;
     default:
         return false;
@@ -43,10 +55,89 @@ void SubtitleEditor::closeEvent(QCloseEvent *event)
 
 void SubtitleEditor::commit_data(QSessionManager &manager)
 {
-    if (!has_unsaved_edits() || !manager.allowsInteraction())
+    if (!has_unsaved_edits())
         return;
+    // The session may end without asking: the edits are kept for the next start.
+    if (!manager.allowsInteraction()) {
+        recovery_timer->stop();
+        write_recovery_copy();
+        return;
+    }
     const bool may_end = may_drop_unsaved_edits(QStringLiteral("closing"));
     manager.release();
     if (!may_end)
         manager.cancel();
+}
+
+QString SubtitleEditor::recovery_path_for(const QString &document_path)
+{
+    // Named after the document's whole path, which no file name could hold; nothing is written beside the document.
+    const QByteArray key = QFileInfo(document_path).absoluteFilePath().toUtf8();
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery/") +
+           name + QStringLiteral(".srt");
+}
+
+void SubtitleEditor::schedule_recovery_copy()
+{
+    if (!recovery_timer->isActive())
+        recovery_timer->start();
+}
+
+void SubtitleEditor::flush_recovery_copy(const QString &document_path)
+{
+    if (!recovery_timer->isActive() || document_path != srt_file_path)
+        return;
+    recovery_timer->stop();
+    write_recovery_copy();
+}
+
+void SubtitleEditor::write_recovery_copy()
+{
+    // A document without a path has no file to be opened again by; it is not kept.
+    if (srt_file_path.isEmpty())
+        return;
+    if (!has_unsaved_edits()) {
+        remove_recovery_copy(srt_file_path);
+        return;
+    }
+    const QString path = recovery_path_for(srt_file_path);
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray bytes = SRTParser::to_string(subtitles).toUtf8();
+    // Atomic, and the user's alone: the folder and the file, from the moment the file exists.
+    QSaveFile file(path);
+    const bool written =
+        QDir().mkpath(folder) &&
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
+        file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        print_line(QStringLiteral("Error keeping a recovery copy: ") + path + QStringLiteral(": ") +
+                   file.errorString());
+}
+
+void SubtitleEditor::remove_recovery_copy(const QString &document_path)
+{
+    if (!document_path.isEmpty())
+        QFile::remove(recovery_path_for(document_path));
+}
+
+void SubtitleEditor::offer_recovery_copy()
+{
+    const QFileInfo kept(recovery_path_for(srt_file_path));
+    // A copy older than the file was overtaken by a later save, here or elsewhere.
+    if (!kept.isFile() || kept.lastModified() <= QFileInfo(srt_file_path).lastModified())
+        return;
+    const srt::FileResult read = srt::read_srt_file(kept.filePath());
+    if (!read.ok || SRTParser::parse(read.text) == subtitles)
+        return;
+    const QString question =
+        QStringLiteral("\"%1\" has edits that were not saved, kept at %2 when Lyrandel last had it open. Restore them?")
+            .arg(QFileInfo(srt_file_path).fileName(),
+                 kept.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (QMessageBox::question(this, QStringLiteral("Unsaved Edits Found"), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    // Restored, the edits are as unsaved as they were: the copy stays until they are saved or discarded.
+    take_document_text(read.text);
 }

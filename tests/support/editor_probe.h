@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "private_data_home.h"
 #include "subtitle_editor.h"
 
 #include <QMetaMethod>

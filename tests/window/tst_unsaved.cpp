@@ -4,10 +4,16 @@
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace window_test;
 using Probe = SubtitleEditorProbe;
@@ -17,6 +23,34 @@ namespace {
 const QByteArray other_file = "1\n00:00:01,000 --> 00:00:02,000\nOther file\n";
 
 enum class Edit { entry_editor, raw_view, typed_and_deleted, none };
+
+const QString recovered_edit = QStringLiteral(" recovered edit");
+
+// Where the window keeps its recovery copies: in this test's private data folder.
+QString recovery_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
+}
+
+QStringList recovery_copies()
+{
+    return entries_of(recovery_folder());
+}
+
+// The child process's part: the program as a user runs it, the file opened through its dialog and an edit typed,
+// then left running until the test kills it.
+int edit_and_wait(const QString &path)
+{
+    SubtitleEditor window;
+    window.show();
+    if (!open_srt(window, path))
+        return 2;
+    subtitle_editor(window)->moveCursor(QTextCursor::End);
+    type_text(subtitle_editor(window), recovered_edit);
+    std::puts("edited");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
 enum class Leave { close, open_another };
 
 } // namespace
@@ -34,6 +68,9 @@ private slots:
     void asked_before_edits_go();
     void failed_save_keeps_window_open();
     void untitled_document_saved_through_save_as();
+    void recovery_copy_survives_a_kill_data();
+    void recovery_copy_survives_a_kill();
+    void recovery_copy_goes_with_save_and_discard();
 
 private:
     // Opens three_entries as three.srt and makes the edit; the file's path.
@@ -224,5 +261,103 @@ void TestUnsaved::untitled_document_saved_through_save_as()
     QCOMPARE(file_bytes(path), saved_bytes(SRTParser::to_string(Probe::subtitles(window))));
 }
 
-QTEST_MAIN(TestUnsaved)
+void TestUnsaved::recovery_copy_survives_a_kill_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restored") << true;
+    QTest::newRow("not restored") << false;
+}
+
+void TestUnsaved::recovery_copy_survives_a_kill()
+{
+    QFETCH(bool, restore);
+    QVERIFY(QDir(recovery_folder()).removeRecursively());
+    const QString path = dir->filePath("three.srt");
+    QVERIFY(write_file(path, three_entries));
+
+    // The program, killed with SIGKILL a few seconds after an edit, as a crash or a power cut would end it.
+    QProcess program;
+    program.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--edit-and-wait"), path, QStringLiteral("-platform"), QGuiApplication::platformName()});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.readAllStandardOutput().contains("edited"); }, 20000));
+    QVERIFY2(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000),
+             qPrintable(recovery_copies().join(", ")));
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+    // Nothing beside the user's file; the copy the user's alone.
+    QCOMPARE(entries_of(dir->path()), (QStringList{"three.bak.srt", "three.srt"}));
+    QCOMPARE(file_bytes(path), three_entries);
+    const QString copy = recovery_folder() + u'/' + recovery_copies().first();
+    QCOMPARE(QFileInfo(copy).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(recovery_folder()).permissions() & 0x0077, QFileDevice::Permissions());
+    const QByteArray kept = file_bytes(copy);
+    QList<SubtitleEntry> edited = SRTParser::parse(QString::fromUtf8(three_entries));
+    edited[0].text += recovered_edit;
+    QCOMPARE(kept, SRTParser::to_string(edited).toUtf8());
+
+    // Opened again: the question, with the time the edits were kept.
+    SubtitleEditor window;
+    window.show();
+    auto asked = std::make_shared<BoxSeen>();
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_file_dialog(dialog, path, [&] { answer_next_box(asked, restore ? QMessageBox::Yes : QMessageBox::No); });
+    action(window, "open_srt_action")->trigger();
+    QVERIFY(asked->shown);
+    QCOMPARE(asked->title, QStringLiteral("Unsaved Edits Found"));
+    const QString when = QFileInfo(copy).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(asked->text, "\"three.srt\" has edits that were not saved, kept at " + when +
+                              " when Lyrandel last had it open. Restore them?");
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lyrandel - three.srt"));
+    QCOMPARE(Probe::subtitles(window), restore ? edited : SRTParser::parse(QString::fromUtf8(three_entries)));
+    if (restore)
+        QCOMPARE(subtitle_editor(window)->toPlainText(), edited[0].text);
+    // Either way both files are as they were; restored edits are still unsaved.
+    QCOMPARE(file_bytes(path), three_entries);
+    QCOMPARE(file_bytes(copy), kept);
+    auto on_close = std::make_shared<BoxSeen>();
+    QPointer<QTimer> answer = answer_next_box(on_close, QMessageBox::Discard);
+    QVERIFY(window.close());
+    // Not asked: withdrawn before the next test's dialogs.
+    delete answer;
+    QCOMPARE(on_close->shown, restore);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestUnsaved::recovery_copy_goes_with_save_and_discard()
+{
+    QVERIFY(QDir(recovery_folder()).removeRecursively());
+    SubtitleEditor window;
+    window.show();
+    const QString path = open_and_edit(window, Edit::entry_editor);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000));
+
+    auto saved = std::make_shared<BoxSeen>();
+    close_next_box(saved);
+    action(window, "save_action")->trigger();
+    QCOMPARE(saved->title, QStringLiteral("Success"));
+    QCOMPARE(recovery_copies(), QStringList());
+
+    type_text(subtitle_editor(window), " again");
+    QVERIFY(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000));
+    auto asked = std::make_shared<BoxSeen>();
+    answer_next_box(asked, QMessageBox::Discard);
+    QVERIFY(window.close());
+    QVERIFY(asked->shown);
+    QCOMPARE(recovery_copies(), QStringList());
+    QCOMPARE(entries_of(dir->path()), (QStringList{"three.bak.srt", "three.srt"}));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--edit-and-wait") == 0)
+        return edit_and_wait(QString::fromLocal8Bit(argv[2]));
+    TestUnsaved test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_unsaved.moc"
