@@ -69,3 +69,30 @@ QString with_held_characters(const QString &held, const QString &shown)
     const qsizetype suffix = shown.size() - prefix - span.new_length;
     return held.first(prefix) + shown.sliced(prefix, shown.size() - prefix - suffix) + held.last(suffix);
 }
+
+void HeldTextHistory::reset(const QTextDocument *document, const QString &held)
+{
+    watched = document;
+    states.clear();
+    // Kept only while it holds such characters: nothing else can come back as another character.
+    if (!holds_characters_shown_as_line_feeds(held))
+        return;
+    states.resize(document->availableUndoSteps() + 1);
+    states.last() = State{as_editor_shows(held), held};
+}
+
+QString HeldTextHistory::after_edit(const QTextDocument *document, const QString &held, const QString &shown)
+{
+    if (document != watched)
+        reset(document, QString());
+    const qsizetype steps = document->availableUndoSteps();
+    const QString text = steps < states.size() && !states[steps].held.isNull() && states[steps].shown == shown
+                             ? states[steps].held
+                             : with_held_characters(held, shown);
+    if (states.isEmpty() && !holds_characters_shown_as_line_feeds(text))
+        return text;
+    if (states.size() <= steps)
+        states.resize(steps + 1);
+    states[steps] = State{shown, text};
+    return text;
+}

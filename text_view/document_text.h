@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -26,3 +27,27 @@ QString as_editor_shows(QStringView text);
 // view's): such characters come back wherever the edit left the text alone, so that showing a text or editing one
 // part of it does not turn them into line feeds.
 QString with_held_characters(const QString &held, const QString &shown);
+
+// What an editor's undo and redo steps lead back to, with the characters shown as line feeds that each text held: an
+// undo that brings back what an edit removed brings those characters back too, where with_held_characters alone would
+// see only line feeds typed there.
+class HeldTextHistory
+{
+public:
+    // The program set document to show held.
+    void reset(const QTextDocument *document, const QString &held);
+    // The text after an edit that left document showing shown, held being the text before it: the text its undo step
+    // held when an undo or a redo brought back what it showed then, else with_held_characters.
+    QString after_edit(const QTextDocument *document, const QString &held, const QString &shown);
+    // Whether an undo or a redo may still bring such characters back: the text held some since the last reset.
+    bool active() const { return !states.isEmpty(); }
+
+private:
+    struct State
+    {
+        QString shown;
+        QString held;
+    };
+    const QTextDocument *watched = nullptr;
+    QList<State> states; // by the document's number of undo steps
+};

@@ -35,6 +35,12 @@ void EntryEditor::show_text(const QString &text)
         return;
     set_excerpt(too_long);
     setPlainText(too_long ? excerpt_of(text) : text);
+    held_history.reset(document(), too_long ? QString() : text);
+}
+
+QString EntryEditor::text_after_edit(const QString &held, const QString &shown)
+{
+    return held_history.after_edit(document(), held, shown);
 }
 
 bool EntryEditor::shows_as_set(const QString &text) const
@@ -49,6 +55,7 @@ void EntryEditor::clear_text()
 {
     set_excerpt(false);
     clear();
+    held_history.reset(document(), QString());
 }
 
 void EntryEditor::insertFromMimeData(const QMimeData *source)

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "document_text.h"
+
 #include <QString>
 #include <QTextEdit>
 
@@ -26,6 +28,9 @@ public:
 
     static QString excerpt_of(const QString &text);
 
+    // The entry's text after an edit that left the editor showing shown, held being its text before the edit.
+    QString text_after_edit(const QString &held, const QString &shown);
+
 protected:
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -35,4 +40,5 @@ private:
     bool shows_as_set(const QString &text) const;
 
     bool excerpt = false;
+    HeldTextHistory held_history;
 };

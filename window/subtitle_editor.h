@@ -243,6 +243,8 @@ private:
     // The raw view's text as the program last set or took it, while that holds characters the view shows as line
     // feeds (with_held_characters), else null: an edit in the view keeps them wherever it left the text alone.
     QString raw_text_held;
+    // What the raw view's undo steps lead back to, while it holds such characters.
+    HeldTextHistory raw_held_history;
     // Where each block of the raw view sits and which entry it gives: a keystroke in either editor brings the other
     // side up to date block by block.
     RawViewSync *raw_sync = nullptr; // belongs to the raw view's document

@@ -139,6 +139,7 @@ void SubtitleEditor::set_raw_document(LoadedFile &loaded)
     layout->show_in(raw_editor);
     raw_view_text.set_document(raw_editor, document.release(), text);
     hold_raw_text(text);
+    raw_held_history.reset(raw_editor->document(), raw_text_held);
     // The synchronisation follows the document it was made for, and goes with it.
     raw_sync = loaded.sync;
     if (old_is_ours)

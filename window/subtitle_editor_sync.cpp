@@ -54,7 +54,7 @@ void SubtitleEditor::on_subtitle_edited()
 
     const QString shown = editor_text(subtitle_editor);
     SubtitleEntry &entry = subtitles[current_subtitle_index];
-    QString text = with_held_characters(entry.text, shown);
+    QString text = subtitle_editor->text_after_edit(entry.text, shown);
     // Whatever the input (keys, paste, drop, input method, undo), the edit arrives here before anything is stored:
     // the editor is amended to the text kept, so that it always shows what the entry holds.
     if (srt::holds_empty_line(text)) {
@@ -83,6 +83,7 @@ void SubtitleEditor::on_subtitle_edited()
             raw_view_text.replace(raw_editor, document);
             if (held) {
                 raw_text_held = document;
+                raw_held_history.reset(raw_editor->document(), document);
                 raw_sync->lose_entries();
             } else {
                 raw_sync->take_written(document, subtitles);
@@ -96,12 +97,12 @@ void SubtitleEditor::on_subtitle_edited()
 void SubtitleEditor::on_raw_edited()
 {
     schedule_recovery_copy();
-    if (!raw_text_held.isNull()) {
+    if (!raw_text_held.isNull() || raw_held_history.active()) {
         // Characters the view shows as line breaks come back from the text held wherever the edit left it alone,
         // which takes the whole text.
         QString text;
         try {
-            text = with_held_characters(raw_text_held, raw_view_text.text(raw_editor));
+            text = raw_held_history.after_edit(raw_editor->document(), raw_text_held, raw_view_text.text(raw_editor));
             hold_raw_text(text);
         } catch (const std::exception &e) {
             print_line(QStringLiteral("Error parsing raw SRT: ") + message_of(e));
@@ -136,6 +137,7 @@ void SubtitleEditor::take_document_text(const QString &text, std::optional<QList
         const DetachedChangeHandlers detached(*this, {raw_editor});
         raw_view_text.edit(raw_editor, text);
         hold_raw_text(text);
+        raw_held_history.reset(raw_editor->document(), raw_text_held);
     }
     if (take_raw_entries(text, std::move(parsed)))
         raw_sync->take_read(text);

@@ -7,6 +7,7 @@
 #include "subtitle_editor.h"
 #include "window_test_support.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -118,6 +119,8 @@ private slots:
     void file_changed_by_another_program_asks_data();
     void file_changed_by_another_program_asks();
     void save_over_named_pipe_refused();
+    void held_characters_come_back_with_undo_data();
+    void held_characters_come_back_with_undo();
     void refused_save_as_keeps_path_and_title();
 };
 
@@ -963,6 +966,80 @@ void TestFiles::save_over_named_pipe_refused()
     QVERIFY(S_ISFIFO(status.st_mode));
     QCOMPARE(entries_of(dir.path()), (QStringList{"three.bak.srt", "three.srt"}));
     QVERIFY(Shown(window) == before);
+    QVERIFY(handlers_attached_once(window));
+}
+
+void TestFiles::held_characters_come_back_with_undo_data()
+{
+    QTest::addColumn<bool>("raw_view"); // else the entry editor
+    QTest::addColumn<QString>("edit");  // what is done to the held character: delete, cut, paste over
+    QTest::addColumn<QChar>("held");
+    for (const char16_t c : {u'\u2029', u'\uFDD0', u'\uFDD1'}) {
+        for (const bool raw : {false, true}) {
+            for (const char *edit : {"delete", "cut", "paste over"}) {
+                QTest::addRow("U+%04X, %s, %s", unsigned(c), raw ? "raw view" : "entry editor", edit)
+                    << raw << QString::fromLatin1(edit) << QChar(c);
+            }
+        }
+    }
+}
+
+void TestFiles::held_characters_come_back_with_undo()
+{
+    QFETCH(bool, raw_view);
+    QFETCH(QString, edit);
+    QFETCH(QChar, held);
+    const QString text = "before" + QString(held) + "after";
+    const QList<SubtitleEntry> entries = {SubtitleEntry(1, 1000, 2000, "One"), SubtitleEntry(2, 3000, 4000, text)};
+    const QByteArray bytes = SRTParser::to_string(entries).toUtf8();
+
+    QTemporaryDir dir;
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir.path(), "held.srt", bytes));
+    const QString path = dir.filePath("held.srt");
+    click_button(window, "next_button");
+    QTextEdit *editor = raw_view ? raw_editor(window) : subtitle_editor(window);
+    if (raw_view)
+        window.findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+    editor->setFocus();
+    // The cursor right after the held character, which the editor shows as a line break.
+    const int after_held = int(editor->toPlainText().indexOf(QStringLiteral("before\n")) + 7);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(after_held);
+    editor->setTextCursor(cursor);
+
+    QString edited = "beforeafter";
+    if (edit == "delete") {
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+        if (edit == "cut") {
+            QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+        } else {
+            QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            edited = "beforexafter";
+        }
+    }
+    QCOMPARE(Probe::subtitles(window)[1].text, edited);
+
+    // Undo brings the character back, not a line feed; redo takes it away again, and undo brings it back again.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Probe::subtitles(window)[1].text, text);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Probe::subtitles(window)[1].text, edited);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Probe::subtitles(window)[1].text, text);
+
+    for (int round = 0; round < 3; ++round) {
+        auto box = std::make_shared<BoxSeen>();
+        close_next_box(box);
+        action(window, "save_action")->trigger();
+        QCOMPARE(box->title, QStringLiteral("Success"));
+        QCOMPARE(file_bytes(path), bytes);
+        QCOMPARE(Probe::subtitles(window), entries);
+    }
     QVERIFY(handlers_attached_once(window));
 }
 
