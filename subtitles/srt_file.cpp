@@ -515,29 +515,11 @@ QString no_regular_file(const QString &path)
     return QStringLiteral("%1: is %2, not a file; it is left as it is").arg(path, opened.kind);
 }
 
-} // namespace
-
-FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end, const ReplaceCheck &may_replace)
+// Opens file, a new temporary file beside target, and writes bytes to it with the permissions (and the owner) of the
+// file at target, synced to the disk; the failure to report, naming path, when it cannot.
+std::optional<FileResult> write_beside(QTemporaryFile &file, const QString &path, const QString &target,
+                                       const QFileInfo &existing, QByteArrayView bytes)
 {
-    const qsizetype unpaired = first_unpaired_surrogate(text);
-    if (unpaired >= 0) {
-        return failure(
-            QStringLiteral(
-                "%1: the text holds a character that has no UTF-8 form (an unpaired surrogate) at position %2")
-                .arg(path)
-                .arg(unpaired));
-    }
-
-    QByteArray bytes = text.toUtf8();
-    if (line_end != u"\n")
-        bytes.replace('\n', line_end.toUtf8());
-
-    // Symbolic links followed: the file that is replaced is the one they lead to.
-    const QFileInfo existing(path);
-    const QString target = existing.exists() ? existing.canonicalFilePath() : path;
-    if (const QString refused = no_regular_file(target); !refused.isEmpty())
-        return failure(refused);
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
     const auto failed = [&file, &path](int error_number) {
         return failure(QStringLiteral("%1: %2").arg(path, reason_of(file, error_number)));
     };
@@ -568,17 +550,19 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
         return failed(errno);
     }
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || !platform::sync_to_disk(int(file.handle())))
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush() ||
+        !platform::sync_to_disk(int(file.handle())))
         return failed(errno);
-    FileStamp stamp;
-    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-    const QString written_at = file.fileName();
-    file.close();
+    return std::nullopt;
+}
 
-    for (int attempt = 0;; ++attempt) {
-        if (attempt == replace_attempts)
-            return failure(
-                QStringLiteral("%1: another program keeps changing the file; it is left as it is").arg(path));
+// Puts the file at written_at in target's place, after a look at what stands there that may_replace approves; a file
+// that another program changed after that look is put back and looked at again. The failure to report, naming path,
+// or the refusal of may_replace, when it is not in place.
+std::optional<FileResult> put_in_place(const QString &path, const QString &target, const QString &written_at,
+                                       const ReplaceCheck &may_replace)
+{
+    for (int attempt = 0; attempt < replace_attempts; ++attempt) {
         const FileStamp there = look_at_file(target);
         if (const QString refused = no_regular_file(target); !refused.isEmpty())
             return failure(refused);
@@ -595,18 +579,53 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
             // Nothing there: the new file takes the name unless something appeared there meanwhile, which is then
             // looked at as any file would be.
             if (there.path.isEmpty() && QFile::rename(written_at, target))
-                break;
+                return std::nullopt;
             continue;
         }
         // What stood there now has the temporary name: the same file as the look saw, or put back.
         if (same_file(there, look_at_file(written_at)))
-            break;
+            return std::nullopt;
         if (exchange(written_at, target, reason) != platform::Exchange::done)
             return failure(QStringLiteral("%1: another program changed the file while it was saved, and it could not "
                                           "be put back (%2); what it wrote is in %3")
                                .arg(path, reason, written_at));
     }
-    // The replaced file, under the temporary name, goes with the QTemporaryFile.
+    return failure(QStringLiteral("%1: another program keeps changing the file; it is left as it is").arg(path));
+}
+
+} // namespace
+
+FileResult write_srt_file(const QString &path, QStringView text, QStringView line_end, const ReplaceCheck &may_replace)
+{
+    const qsizetype unpaired = first_unpaired_surrogate(text);
+    if (unpaired >= 0) {
+        return failure(
+            QStringLiteral(
+                "%1: the text holds a character that has no UTF-8 form (an unpaired surrogate) at position %2")
+                .arg(path)
+                .arg(unpaired));
+    }
+
+    QByteArray bytes = text.toUtf8();
+    if (line_end != u"\n")
+        bytes.replace('\n', line_end.toUtf8());
+
+    // Symbolic links followed: the file that is replaced is the one they lead to.
+    const QFileInfo existing(path);
+    const QString target = existing.exists() ? existing.canonicalFilePath() : path;
+    if (const QString refused = no_regular_file(target); !refused.isEmpty())
+        return failure(refused);
+    // The replaced file ends under the temporary name, and goes with the QTemporaryFile.
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (std::optional<FileResult> failed = write_beside(file, path, target, existing, bytes))
+        return std::move(*failed);
+    FileStamp stamp;
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    const QString written_at = file.fileName();
+    file.close();
+    if (std::optional<FileResult> failed = put_in_place(path, target, written_at, may_replace))
+        return std::move(*failed);
+
     ContentDigest digest;
     digest.add(bytes);
     stamp.path = path;
