@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMediaPlayer>
+#include <QSet>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -185,6 +186,7 @@ private:
     // Runs once, a few seconds after the first edit since the last recovery copy.
     std::unique_ptr<QTimer> recovery_timer;
     static constexpr int recovery_delay_ms = 3000;
+    QSet<QString> kept_this_run; // the recovery copies this window wrote
 
     // A new window has no entries, index 0, no path and both flags false.
     QList<SubtitleEntry> subtitles;

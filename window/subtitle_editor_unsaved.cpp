@@ -106,6 +106,7 @@ void SubtitleEditor::write_recovery_copy()
     const QByteArray bytes = SRTParser::to_string(subtitles).toUtf8();
     // Atomic, and the user's alone: the folder and the file, from the moment the file exists.
     QSaveFile file(path);
+    kept_this_run.insert(path);
     const bool written =
         QDir().mkpath(folder) &&
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
@@ -125,8 +126,10 @@ void SubtitleEditor::remove_recovery_copy(const QString &document_path)
 void SubtitleEditor::offer_recovery_copy()
 {
     const QFileInfo kept(recovery_path_for(srt_file_path));
-    // A copy older than the file was overtaken by a later save, here or elsewhere.
-    if (!kept.isFile() || kept.lastModified() <= QFileInfo(srt_file_path).lastModified())
+    // A copy older than the file was overtaken by a later save, here or elsewhere; one this window kept holds edits
+    // it already let go of, discarded or saved, since a load over them asks first.
+    if (!kept.isFile() || kept.lastModified() <= QFileInfo(srt_file_path).lastModified() ||
+        kept_this_run.contains(kept.filePath()))
         return;
     const srt::FileResult read = srt::read_srt_file(kept.filePath());
     if (!read.ok || SRTParser::parse(read.text) == subtitles)
