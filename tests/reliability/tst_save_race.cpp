@@ -7,8 +7,9 @@
 // answered No.
 //
 // In CI each size runs up to a number of trials within a time budget; LYRANDEL_SAVE_RACE_TRIALS=400 runs that many
-// at every size, however long it takes (QTEST_FUNCTION_TIMEOUT=0 lifts QtTest's limit of 300 s a function):
-//   LYRANDEL_SAVE_RACE_TRIALS=400 QTEST_FUNCTION_TIMEOUT=0 build/tests/reliability/tst_save_race
+// at every size, however long it takes (QTEST_FUNCTION_TIMEOUT, in ms, lifts QtTest's limit of 300 s a function; 0
+// does not):
+//   LYRANDEL_SAVE_RACE_TRIALS=400 QTEST_FUNCTION_TIMEOUT=3600000 build/tests/reliability/tst_save_race
 
 #include "subtitle_editor.h"
 #include "window_test_support.h"
