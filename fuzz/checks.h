@@ -332,8 +332,8 @@ inline QString unified_line_ends(QStringView text)
 }
 
 // What a file without a byte-order mark is taken for when its first 4,096 bytes decode as UTF-32 or UTF-16 (either
-// byte order, UTF-32 first) into text with a line end and no control character but tab, LF and CR; empty when none
-// of them does.
+// byte order, UTF-32 first) into text with no control character but tab, LF and CR, whose line ends are more than
+// half of the sample's LF and CR bytes; empty when none of them does.
 inline QString unmarked_wide_encoding(const QByteArray &bytes)
 {
     const QByteArray sample = bytes.left(4096);
@@ -365,13 +365,16 @@ inline QString unmarked_wide_encoding(const QByteArray &bytes)
         }
         if (!text.isValidUtf16())
             continue;
-        bool line_end = false;
+        qsizetype line_ends = 0;
         bool control = false;
         for (QChar c : text) {
-            line_end = line_end || c == u'\n' || c == u'\r';
+            line_ends += c == u'\n' || c == u'\r' ? 1 : 0;
             control = control || (c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t');
         }
-        if (line_end && !control)
+        // Text in the wide form has most of the sample's LF and CR bytes in its line ends; a stray NUL beside a
+        // line feed of UTF-8 text makes only that one such a line end.
+        const qsizetype line_end_bytes = sample.count('\n') + sample.count('\r');
+        if (line_ends > 0 && 2 * line_ends > line_end_bytes && !control)
             return QString::fromLatin1(name);
     }
     return {};
