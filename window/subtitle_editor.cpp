@@ -69,6 +69,7 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     // Queued: a backend may report from inside setSource or play, and the report opens a modal box.
     connect(media_player.get(), &QMediaPlayer::errorOccurred, this, &SubtitleEditor::show_video_error,
             Qt::QueuedConnection);
+    connect(media_player.get(), &QMediaPlayer::mediaStatusChanged, this, &SubtitleEditor::watch_video_opening);
     // Direct, as Qt asks: the session manager waits for the answer inside the emission.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &SubtitleEditor::commit_data, Qt::DirectConnection);
 
@@ -80,6 +81,11 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     recovery_timer->setSingleShot(true);
     recovery_timer->setInterval(recovery_delay_ms);
     connect(recovery_timer.get(), &QTimer::timeout, this, &SubtitleEditor::write_recovery_copy);
+
+    video_open_timer = std::make_unique<QTimer>();
+    video_open_timer->setSingleShot(true);
+    video_open_timer->setInterval(video_open_patience_ms);
+    connect(video_open_timer.get(), &QTimer::timeout, this, &SubtitleEditor::video_open_stalled);
 }
 
 SubtitleEditor::~SubtitleEditor()

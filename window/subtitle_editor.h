@@ -173,6 +173,9 @@ private:
     static QString format_time(qint64 ms);
     void show_video_error(QMediaPlayer::Error error, const QString &reason);
     void report_video_error();
+    void fail_video();
+    void watch_video_opening(QMediaPlayer::MediaStatus status);
+    void video_open_stalled();
 
     // Tracking
     void update_current_subtitle();
@@ -187,6 +190,9 @@ private:
     std::unique_ptr<QTimer> recovery_timer;
     static constexpr int recovery_delay_ms = 3000;
     QSet<QString> kept_this_run; // the recovery copies this window wrote
+    // Runs from Open Video until the player says how the video opened: GStreamer may drop the error of a file that
+    // fails while its parts are still being put together, and then never answers at all.
+    std::unique_ptr<QTimer> video_open_timer;
 
     // A new window has no entries, index 0, no path and both flags false.
     QList<SubtitleEntry> subtitles;
@@ -209,6 +215,8 @@ private:
     static constexpr int announcement_recheck_ms = 250;
     // How long a message box waits for a reader to take in the key that asked for it.
     static constexpr int reader_catch_up_ms = 300;
+    // A local video answers within a second, on a loaded machine within a few; silent this long, it is reported.
+    static constexpr int video_open_patience_ms = 10000;
     // The position whose entry the display line last announced, no_entry for "No subtitle loaded"; empty after a
     // load, so that the new document's entry is announced whatever its position.
     std::optional<qsizetype> announced_subtitle_index = no_entry;

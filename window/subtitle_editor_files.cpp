@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -63,6 +64,7 @@ void SubtitleEditor::open_video()
         media_player->setSource(QUrl());
     video_error.clear();
     media_player->setSource(source);
+    video_open_timer->start();
 }
 
 void SubtitleEditor::open_srt()

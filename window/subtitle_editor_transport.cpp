@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -104,9 +105,30 @@ void SubtitleEditor::show_video_error(QMediaPlayer::Error error, const QString &
     if (error == QMediaPlayer::NoError || media_player->error() == QMediaPlayer::NoError || !video_error.isEmpty())
         return;
     video_error = reason.isEmpty() ? media_player->errorString() : reason;
+    fail_video();
+}
+
+void SubtitleEditor::fail_video()
+{
+    video_open_timer->stop();
     if (media_player->playbackState() != QMediaPlayer::StoppedState)
         media_player->stop();
     report_video_error();
+}
+
+void SubtitleEditor::watch_video_opening(QMediaPlayer::MediaStatus status)
+{
+    if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia)
+        video_open_timer->stop();
+}
+
+void SubtitleEditor::video_open_stalled()
+{
+    // Opening the file again meets the same race as often: the user is told at once.
+    if (video_error.isEmpty()) {
+        video_error = QStringLiteral("The player did not open it in %1 seconds").arg(video_open_patience_ms / 1000);
+        fail_video();
+    }
 }
 
 void SubtitleEditor::report_video_error()

@@ -22,6 +22,7 @@ public:
     static QMediaPlayer *media_player(const SubtitleEditor &editor) { return editor.media_player.get(); }
     static QAudioOutput *audio_output(const SubtitleEditor &editor) { return editor.audio_output.get(); }
     static QTimer *subtitle_timer(const SubtitleEditor &editor) { return editor.subtitle_timer.get(); }
+    static QTimer *video_open_timer(const SubtitleEditor &editor) { return editor.video_open_timer.get(); }
 
     // How many slots textChanged of each editor reaches: one outside a detached section.
     static int subtitle_editor_receivers(const SubtitleEditor &editor)

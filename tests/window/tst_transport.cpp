@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <limits>
@@ -28,6 +29,12 @@ namespace {
 
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr qint64 very_long_ms = 4'295'000'000;
+
+// The reason the window gives when the player has not answered within its watch of interval ms.
+QString silence_reason(int interval)
+{
+    return QStringLiteral("The player did not open it in %1 seconds").arg(interval / 1000);
+}
 
 } // namespace
 
@@ -53,6 +60,7 @@ private slots:
     void duration_of_header_or_streams();
     void unplayable_data();
     void unplayable();
+    void unanswered();
 
 private:
     QTemporaryDir dir;
@@ -494,9 +502,19 @@ void TestTransport::unplayable()
     QVERIFY(dialog->accepted);
     QVERIFY(QFileInfo::exists(path) == (made != Made::missing));
     if (fails) {
-        const QPointer<QTimer> answer = close_next_box(box, {}, patience);
-        QTRY_VERIFY_WITH_TIMEOUT(box->shown, patience);
-        QVERIFY(!reasons.isEmpty());
+        // GStreamer now and then loses the error of the file cut before its index and stays silent: the window's
+        // watch then brings the box, in its own words.
+        const int opening = SubtitleEditorProbe::video_open_timer(window)->interval();
+        const QPointer<QTimer> answer = close_next_box(box, {}, opening + patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(box->shown,
+                                  reasons.isEmpty() ? "the player reported nothing"
+                                                    : qPrintable("no box for the player's report: " + reasons.first()),
+                                  opening + patience);
+        const bool silent = reasons.isEmpty();
+        if (silent) {
+            QCOMPARE(media_backend(), Backend::gstreamer);
+            reasons << silence_reason(opening);
+        }
         QVERIFY(!reasons.first().isEmpty());
         QCOMPARE(box->title, QStringLiteral("Error"));
         QCOMPARE(box->icon, QMessageBox::Critical);
@@ -505,7 +523,11 @@ void TestTransport::unplayable()
         // The backend's later reports of the same failure bring no second box.
         CHECKED(wait_ticks(window, 5));
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(media->mediaStatus(), QMediaPlayer::InvalidMedia);
+        if (silent)
+            QVERIFY(media->mediaStatus() == QMediaPlayer::NoMedia ||
+                    media->mediaStatus() == QMediaPlayer::LoadingMedia);
+        else
+            QCOMPARE(media->mediaStatus(), QMediaPlayer::InvalidMedia);
         QVERIFY(!media->hasVideo());
         CHECKED(consistent());
 
@@ -551,6 +573,59 @@ void TestTransport::unplayable()
 
     // The window goes on working: the clip opened next plays, without a box.
     CHECKED(open_clip(window, clip, clip_ms));
+    CHECKED(reach(window, QMediaPlayer::PlayingState));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// GStreamer may lose the error of a file that fails while it is still being put together, and then reports nothing
+// at all; the window hears nothing here either while the player's signals are blocked. It says so, once, when the
+// player has been silent too long.
+void TestTransport::unanswered()
+{
+    const QString path = dir.filePath(QStringLiteral("silent.mp4"));
+    QVERIFY(write_file(path, QByteArray("Dear Sir,\nthis is a letter, not a video.\n")));
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    QMediaPlayer *media = player(window);
+    const QTimer *opening = SubtitleEditorProbe::video_open_timer(window);
+    QSignalSpy sources(media, &QMediaPlayer::sourceChanged);
+
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_file_dialog(dialog, path, [&] { media->blockSignals(true); });
+    action(window, "open_video_action")->trigger();
+    QVERIFY(dialog->accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::InvalidMedia, patience);
+    CHECKED(wait_ticks(window, 3));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(opening->isActive());
+
+    auto box = std::make_shared<BoxSeen>();
+    close_next_box(box, {}, opening->interval() + patience);
+    QTRY_VERIFY_WITH_TIMEOUT(box->shown, opening->interval() + patience);
+    media->blockSignals(false);
+    const QString text = QStringLiteral("Failed to play video: %1: %2")
+                             .arg(QDir::toNativeSeparators(path), silence_reason(opening->interval()));
+    QCOMPARE(box->title, QStringLiteral("Error"));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->text, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), patience);
+    QVERIFY(!opening->isActive());
+    CHECKED(wait_ticks(window, 5));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(media->playbackState(), QMediaPlayer::StoppedState);
+
+    auto again = std::make_shared<BoxSeen>();
+    close_next_box(again, {}, patience);
+    click_button(window, "play_button");
+    QTRY_VERIFY_WITH_TIMEOUT(again->shown, patience);
+    QCOMPARE(again->text, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), patience);
+    QCOMPARE(media->playbackState(), QMediaPlayer::StoppedState);
+
+    // A video that answers stops the watch: no box comes after it has opened.
+    CHECKED(open_clip(window, clip, clip_ms));
+    QVERIFY(!opening->isActive());
+    QCOMPARE(sources.size(), 1); // the silent file's went unheard
     CHECKED(reach(window, QMediaPlayer::PlayingState));
     QVERIFY(!QApplication::activeModalWidget());
 }
