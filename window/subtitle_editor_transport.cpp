@@ -118,8 +118,12 @@ void SubtitleEditor::fail_video()
 
 void SubtitleEditor::watch_video_opening(QMediaPlayer::MediaStatus status)
 {
-    if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia)
-        video_open_timer->stop();
+    if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia)
+        return;
+    video_open_timer->stop();
+    // A video that opens after the watch gave up on it (a slow drive) plays after all.
+    if (status == QMediaPlayer::LoadedMedia && media_player->error() == QMediaPlayer::NoError)
+        video_error.clear();
 }
 
 void SubtitleEditor::video_open_stalled()

@@ -61,6 +61,7 @@ private slots:
     void unplayable_data();
     void unplayable();
     void unanswered();
+    void answered_late();
 
 private:
     QTemporaryDir dir;
@@ -628,6 +629,32 @@ void TestTransport::unanswered()
     QCOMPARE(sources.size(), 1); // the silent file's went unheard
     CHECKED(reach(window, QMediaPlayer::PlayingState));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// A video that opens after the window stopped waiting for it (a slow drive) plays after all.
+void TestTransport::answered_late()
+{
+    SubtitleEditor window;
+    CHECKED(window_shown(window));
+    QMediaPlayer *media = player(window);
+    const QTimer *opening = SubtitleEditorProbe::video_open_timer(window);
+
+    auto dialog = std::make_shared<DialogSeen>();
+    answer_file_dialog(dialog, clip, [&] { media->blockSignals(true); });
+    action(window, "open_video_action")->trigger();
+    QVERIFY(dialog->accepted);
+    auto box = std::make_shared<BoxSeen>();
+    close_next_box(box, {}, opening->interval() + patience);
+    QTRY_VERIFY_WITH_TIMEOUT(box->shown, opening->interval() + patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), patience);
+    media->blockSignals(false);
+    QCOMPARE(media->mediaStatus(), QMediaPlayer::LoadedMedia);
+
+    emit media->mediaStatusChanged(media->mediaStatus());
+    click_button(window, "play_button");
+    CHECKED(reach(window, QMediaPlayer::PlayingState));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(button(window, "play_button")->text(), pause_text);
 }
 
 QTEST_MAIN(TestTransport)
