@@ -615,15 +615,19 @@ FileResult write_srt_file(const QString &path, QStringView text, QStringView lin
     const QString target = existing.exists() ? existing.canonicalFilePath() : path;
     if (const QString refused = no_regular_file(target); !refused.isEmpty())
         return failure(refused);
-    // The replaced file ends under the temporary name, and goes with the QTemporaryFile.
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (std::optional<FileResult> failed = write_beside(file, path, target, existing, bytes))
+    std::optional<QTemporaryFile> file(std::in_place, target + QStringLiteral(".XXXXXX"));
+    if (std::optional<FileResult> failed = write_beside(*file, path, target, existing, bytes))
         return std::move(*failed);
     FileStamp stamp;
-    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-    const QString written_at = file.fileName();
-    file.close();
-    if (std::optional<FileResult> failed = put_in_place(path, target, written_at, may_replace))
+    stamp.modified = file->fileTime(QFileDevice::FileModificationTime);
+    const QString written_at = file->fileName();
+    // Windows renames no file that a QTemporaryFile still holds, closed or not: the object goes before the renames,
+    // and what ends under the temporary name (the replaced file, or the new one not put in place) is removed here.
+    file->setAutoRemove(false);
+    file.reset();
+    std::optional<FileResult> failed = put_in_place(path, target, written_at, may_replace);
+    QFile::remove(written_at);
+    if (failed)
         return std::move(*failed);
 
     ContentDigest digest;
