@@ -138,6 +138,7 @@ void SubtitleEditor::offer_recovery_copy()
         QStringLiteral("\"%1\" has edits that were not saved, kept at %2 when Lyrandel last had it open. Restore them?")
             .arg(QFileInfo(srt_file_path).fileName(),
                  kept.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    wait_for_reader();
     if (QMessageBox::question(this, QStringLiteral("Unsaved Edits Found"), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::Yes) != QMessageBox::Yes)
         return;
