@@ -9,34 +9,16 @@ set -eu
 
 size=$1
 shift
-display_file=$(mktemp)
-# -displayfd picks a free display, so that tests running side by side never share one.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" 3>"$display_file" &
-xvfb=$!
+xvfb=
 wm=
-trap 'if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi; kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
-tries=0
-until [ -s "$display_file" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-        echo "Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-export DISPLAY=":$(cat "$display_file")"
+trap 'for pid in $wm $xvfb; do kill "$pid" 2>/dev/null || true; done' EXIT
+. "$(dirname "$0")/private_x_server.sh"
+start_private_x_server -screen 0 "${size}x24"
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
-        echo "the window manager did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_until "the window manager" "$wm" has_window_manager
 
 export QT_QPA_PLATFORM=xcb
 # As in with_accessibility_bus.sh: softpipe draws without compiling code at run time.

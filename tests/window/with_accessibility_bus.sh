@@ -7,22 +7,11 @@
 # Usage: with_accessibility_bus.sh COMMAND [ARGUMENT...]
 set -eu
 
-display_file=$(mktemp)
-# -displayfd picks a free display, so that tests running side by side never share one.
-Xvfb -displayfd 3 -nolisten tcp 3>"$display_file" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
-tries=0
-until [ -s "$display_file" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-        echo "Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+xvfb=
+trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi' EXIT
+. "$(dirname "$0")/private_x_server.sh"
+start_private_x_server
 
-export DISPLAY=":$(cat "$display_file")"
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # Mesa's llvmpipe compiles code at run time, and the sanitizer build's slow unwinding deadlocks on the frames it
