@@ -131,7 +131,8 @@ void TestSaveRace::writer_around_save_never_replaced_unasked()
         const bool question = save(window, QMessageBox::No);
         int status = 0;
         QCOMPARE(waitpid(writer, &status, 0), writer);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
         asked += question ? 1 : 0;
         by_rename += rename ? 1 : 0;
         // Their file stands, whether the question kept it or they wrote after the Save.

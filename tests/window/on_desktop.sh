@@ -9,10 +9,9 @@ set -eu
 
 size=$1
 shift
-xvfb=
-wm=
-trap 'for pid in $wm $xvfb; do kill "$pid" 2>/dev/null || true; done' EXIT
 . "$(dirname "$0")/private_x_server.sh"
+wm=
+trap 'if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi; stop_private_x_server' EXIT
 start_private_x_server -screen 0 "${size}x24"
 
 openbox --sm-disable >/dev/null 2>&1 &

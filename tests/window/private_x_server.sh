@@ -1,7 +1,9 @@
 # SPDX-FileCopyrightText: 2026 Corvaine
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Sourced by the test wrappers: a private X server, stopped when the wrapper exits.
+# Sourced by the test wrappers: a private X server, which stop_private_x_server stops (from the wrapper's EXIT trap).
+xvfb=
+display_file=
 
 # Waits until the command CONDITION... succeeds while process PID lives, for at most 10 s; says WHAT did not start.
 wait_until() {
@@ -18,7 +20,7 @@ wait_until() {
     done
 }
 
-# Starts Xvfb with the given arguments and exports DISPLAY; sets xvfb to its process. Callers' EXIT trap stops it.
+# Starts Xvfb with the given arguments and exports DISPLAY.
 start_private_x_server() {
     display_file=$(mktemp)
     # -displayfd picks a free display, so that tests running side by side never share one.
@@ -26,6 +28,10 @@ start_private_x_server() {
     xvfb=$!
     wait_until Xvfb "$xvfb" test -s "$display_file"
     DISPLAY=":$(cat "$display_file")"
-    rm -f "$display_file"
     export DISPLAY
+}
+
+stop_private_x_server() {
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -f "$display_file"
 }

@@ -386,7 +386,7 @@ void TestLook::focus_visible()
 
     // With the focus nowhere, nothing shows it.
     QApplication::focusWidget()->clearFocus();
-    QVERIFY(take_picture(window).image == main_unfocused.image);
+    QCOMPARE(take_picture(window).image, main_unfocused.image);
 
     // On the Raw SRT tab, the raw view.
     tabs->setCurrentIndex(1);
@@ -395,7 +395,7 @@ void TestLook::focus_visible()
     const Picture raw_unfocused = take_picture(window);
     CHECKED(check_mark(raw_unfocused, raw_editor(window), "raw view"));
     QApplication::focusWidget()->clearFocus();
-    QVERIFY(take_picture(window).image == raw_unfocused.image);
+    QCOMPARE(take_picture(window).image, raw_unfocused.image);
     QApplication::setCursorFlashTime(1000);
 }
 

@@ -75,6 +75,7 @@ QTextEdit *TestRemovedTextReport::show_editor(const QString &text, int position,
     if (!QTest::qWaitForWindowActive(editor.get()))
         return nullptr;
     removed.clear();
+    inserted.clear();
     return editor.get();
 }
 

@@ -7,9 +7,8 @@
 # Usage: with_accessibility_bus.sh COMMAND [ARGUMENT...]
 set -eu
 
-xvfb=
-trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi' EXIT
 . "$(dirname "$0")/private_x_server.sh"
+trap stop_private_x_server EXIT
 start_private_x_server
 
 export QT_QPA_PLATFORM=xcb
