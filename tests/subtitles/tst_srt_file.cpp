@@ -8,6 +8,7 @@
 #include "srt_file_platform.h"
 #include "srt_parser.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -663,7 +664,9 @@ void TestSrtFile::file_swapped_for_named_pipe_never_holds_backup_or_read()
 {
     // Another program swaps the file for a symbolic link to a named pipe without a writer, and back, as fast as it
     // can. Every backup and read either takes the file or refuses the pipe; a check of the path before the open
-    // would now and then open the pipe and wait for ever, which ends the child in its alarm.
+    // would now and then open the pipe and wait for ever, which ends the child in its alarm. The trials go on until
+    // the swaps have put each of the two in front of the reader often enough, however a loaded machine schedules
+    // the two threads, within a time bound rather than a number of trials.
     const QByteArray bytes = "1\n00:00:01,000 --> 00:00:02,000\nA\n";
     const QString regular = write_bytes_file("regular", bytes);
     const QString fifo = dir->filePath("fifo");
@@ -671,6 +674,8 @@ void TestSrtFile::file_swapped_for_named_pipe_never_holds_backup_or_read()
     const QString path = dir->filePath("x.srt");
     QVERIFY(QFile::link(fifo, path));
     const QString refused = path + ": is a named pipe (FIFO), not a file";
+    constexpr int enough = 1000;
+    constexpr qint64 bound_ms = 45'000;
 
     const ChildRun run = run_in_child(
         [&] {
@@ -689,7 +694,8 @@ void TestSrtFile::file_swapped_for_named_pipe_never_holds_backup_or_read()
             int taken = 0;
             int refusals = 0;
             QByteArray other;
-            for (int i = 0; i < 3000; ++i) {
+            const QDeadlineTimer bound(bound_ms);
+            while ((taken < enough || refusals < enough) && !bound.hasExpired()) {
                 const srt::BackupResult backup = srt::make_backup_once(path);
                 if (!backup.path.isEmpty())
                     QFile::remove(backup.path);
@@ -704,14 +710,17 @@ void TestSrtFile::file_swapped_for_named_pipe_never_holds_backup_or_read()
                     ++taken;
                 else if (read.ok)
                     other += "read as " + read.text.toUtf8() + '\n';
+                // A swapper that a loaded machine left waiting gets its turn.
+                std::this_thread::yield();
             }
             stop = true;
             swapper.join();
             return QByteArray::number(taken) + ' ' + QByteArray::number(refusals) + ' ' + other;
         },
-        {}, 60);
+        {}, bound_ms / 1000 + 30);
     QVERIFY2(run.exited, run.report.constData());
     const QList<QByteArray> counts = run.report.split(' ');
+    qInfo("taken %s, refused %s", counts.value(0).constData(), counts.value(1).constData());
     QVERIFY2(counts.size() == 3 && counts[0].toInt() > 0 && counts[1].toInt() > 0, run.report.constData());
     QCOMPARE(counts[2], QByteArray());
 }
