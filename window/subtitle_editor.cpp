@@ -6,6 +6,7 @@
 #include "app_icon.h"
 #include "entry_editor.h"
 #include "layout_request_filter.h"
+#include "mouse_selection.h"
 #include "on_demand_text_layout.h"
 #include "raw_view_sync.h"
 #include "styles.h"
@@ -233,6 +234,7 @@ void SubtitleEditor::setup_raw_tab()
     raw_editor->setFont(styles::raw_view_font());
     raw_editor->setWordWrapMode(long_words_unbroken);
     new OnDemandTextLayout(raw_editor, raw_editor->document());
+    new MouseSelection(raw_editor);
     raw_sync = new RawViewSync(raw_editor->document());
     attach_change_handler(raw_editor);
     layout->addWidget(raw_editor);

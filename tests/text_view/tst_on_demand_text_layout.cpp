@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Corvaine
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layout_probe.h"
+#include "mouse_selection.h"
 #include "on_demand_text_layout.h"
 #include "scroll_bar_handle.h"
 #include "styles.h"
@@ -22,6 +23,10 @@
 #include <functional>
 #include <memory>
 
+// A gesture of the mouse on an editor's viewport.
+using Gesture = std::function<void(QWidget *viewport)>;
+Q_DECLARE_METATYPE(Gesture)
+
 // The raw view's layout must look and act exactly as Qt's own: each row's document is shown in an editor with the
 // layout and in a bare QTextEdit of the same font, wrap and size, both take the same keystrokes and clicks, and
 // after each step the two must show the same pixels, place the cursor alike and map every point to the same place.
@@ -34,6 +39,8 @@ private slots:
     void same_as_qt_data();
     void same_as_qt();
     void typed_into_while_measured();
+    void mouse_same_as_qt_data();
+    void mouse_same_as_qt();
     void relayout_data();
     void relayout();
     void repaints_what_an_edit_changes_data();
@@ -77,6 +84,7 @@ struct EditorPair
             editor->resize(width, height);
         }
         layout = new OnDemandTextLayout(&ours, ours.document());
+        new MouseSelection(&ours);
         ours.setPlainText(text);
         bare.setPlainText(text);
         ours.move(0, 0);
@@ -302,6 +310,91 @@ void TestOnDemandTextLayout::same_as_qt()
     CHECKED(compare_editors("Ctrl+End"));
     pair->both([](QTextEdit *e) { QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(9, 9)); });
     CHECKED(compare_editors("click after Ctrl+End"));
+    pair.reset();
+}
+
+void TestOnDemandTextLayout::mouse_same_as_qt_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+
+    const auto click = [](QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+        return [=](QWidget *viewport) { QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at); };
+    };
+    const auto drag = [](QPoint from, std::initializer_list<QPoint> path) {
+        const std::vector<QPoint> through(path);
+        return [=](QWidget *viewport) {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+            for (const QPoint &at : through)
+                QTest::mouseMove(viewport, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, through.back());
+        };
+    };
+    const auto then = [](Gesture first, Gesture second) {
+        return [=](QWidget *viewport) {
+            first(viewport);
+            second(viewport);
+        };
+    };
+    const Gesture double_click = [](QWidget *viewport) {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(60, 47));
+    };
+
+    QTest::newRow("click") << Gesture(click({140, 47}));
+    QTest::newRow("click left of the text and past a line's end") << Gesture(then(click({1, 80}), click({400, 30})));
+    QTest::newRow("Shift+click extends from the cursor")
+        << Gesture(then(click({30, 20}), click({90, 150}, Qt::ShiftModifier)));
+    QTest::newRow("Ctrl+click places the cursor") << Gesture(click({90, 110}, Qt::ControlModifier));
+    QTest::newRow("drag down across lines") << Gesture(drag({30, 60}, {{60, 70}, {120, 100}, {200, 130}}));
+    QTest::newRow("drag down and back above its start") << Gesture(drag({100, 100}, {{120, 160}, {40, 30}}));
+    QTest::newRow("click in the selection places the cursor")
+        << Gesture(then(drag({30, 60}, {{200, 130}}), click({100, 80})));
+    QTest::newRow("press in the selection, a move shorter than a drag")
+        << Gesture(then(drag({30, 60}, {{200, 130}}), drag({100, 80}, {{101, 81}})));
+    QTest::newRow("double click selects a word") << double_click;
+    QTest::newRow("double click, then a drag extends by words") << Gesture([=](QWidget *viewport) {
+        double_click(viewport);
+        QTest::mouseMove(viewport, QPoint(160, 120));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(160, 120));
+    });
+    QTest::newRow("triple click selects a line") << Gesture(then(double_click, click({60, 47})));
+    QTest::newRow("click after a triple click places the cursor")
+        << Gesture(then(then(double_click, click({60, 47})), [](QWidget *viewport) {
+               QTest::qWait(QApplication::doubleClickInterval() + 50);
+               QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(60, 47));
+           }));
+    QTest::newRow("click in a scrolled view") << Gesture([=](QWidget *viewport) {
+        static_cast<QTextEdit *>(viewport->parentWidget())->verticalScrollBar()->setValue(333);
+        click({77, 140})(viewport);
+    });
+    QTest::newRow("right click leaves the cursor") << Gesture(then(click({30, 20}), [](QWidget *viewport) {
+        QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(150, 150));
+    }));
+}
+
+// The raw view handles the left button itself; every gesture must leave the same cursor, selection, scroll and
+// pixels as Qt's own handling, and the same X11 primary selection where the platform has one.
+void TestOnDemandTextLayout::mouse_same_as_qt()
+{
+    QFETCH(Gesture, gesture);
+
+    pair = std::make_unique<EditorPair>(
+        srt_entries(300, [](int i) { return QStringLiteral("Line %1 of the dialogue.\nAnd a second one.").arg(i); }),
+        517);
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->ours));
+    QVERIFY(QTest::qWaitForWindowExposed(&pair->bare));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QStringList primary;
+    pair->both([&](QTextEdit *e) {
+        if (clipboard->supportsSelection())
+            clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        gesture(e->viewport());
+        // The primary selection after a drag from a double click is set once the release has been handled.
+        QCoreApplication::processEvents();
+        primary << (clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString());
+    });
+    QCOMPARE(pair->ours.textCursor().selectedText(), pair->bare.textCursor().selectedText());
+    QCOMPARE(primary.first(), primary.last());
+    CHECKED(compare_editors(QTest::currentDataTag()));
     pair.reset();
 }
 

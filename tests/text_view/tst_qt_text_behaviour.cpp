@@ -5,6 +5,7 @@
 // so that a Qt that changes it fails here first. CONTRIBUTING lists them ("Qt behaviour we rely on"); the line-count
 // totals in 32 bits are pinned in tst_on_demand_text_layout (qt_sums_line_counts_in_32_bits_without_a_sign).
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -45,6 +46,8 @@ class TestQtTextBehaviour : public QObject
 
 private slots:
     void hover_move_asks_every_block();
+    void left_press_asks_every_block_and_double_click_does_not_data();
+    void left_press_asks_every_block_and_double_click_does_not();
     void cursor_width_reaches_the_layout_as_a_property();
     void user_state_is_left_to_the_layout();
 };
@@ -77,6 +80,43 @@ void TestQtTextBehaviour::hover_move_asks_every_block()
                      Qt::NoModifier);
     QApplication::sendEvent(editor.viewport(), &move);
     QVERIFY2(layout->asked >= editor.document()->blockCount(), qPrintable(QString::number(layout->asked)));
+}
+
+void TestQtTextBehaviour::left_press_asks_every_block_and_double_click_does_not_data()
+{
+    QTest::addColumn<QEvent::Type>("type");
+    QTest::addColumn<bool>("walks");
+    QTest::newRow("left press") << QEvent::MouseButtonPress << true;
+    QTest::newRow("double click") << QEvent::MouseButtonDblClick << false;
+}
+
+void TestQtTextBehaviour::left_press_asks_every_block_and_double_click_does_not()
+{
+    // MouseSelection handles the left button's presses itself because Qt's press walks every block for a list
+    // marker, as its hover does; it leaves double clicks to Qt, whose double click does not. When the first row
+    // fails, MouseSelection can go; when the second does, double clicks walk too and want handling of their own.
+    QFETCH(QEvent::Type, type);
+    QFETCH(bool, walks);
+    QTextEdit editor;
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    editor.setPlainText(lines.join(u'\n'));
+    QTextCursor all(editor.document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat marked;
+    marked.setMarker(QTextBlockFormat::MarkerType::Unchecked);
+    all.mergeBlockFormat(marked);
+    auto *layout = new CountingLayout(editor.document());
+    editor.document()->setDocumentLayout(layout);
+    editor.resize(300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    layout->asked = 0;
+    const QPointF at(20, 20);
+    QMouseEvent event(type, at, editor.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &event);
+    QCOMPARE(layout->asked >= editor.document()->blockCount(), walks);
 }
 
 void TestQtTextBehaviour::cursor_width_reaches_the_layout_as_a_property()
