@@ -52,18 +52,20 @@ private slots:
     void user_state_is_left_to_the_layout();
 };
 
-void TestQtTextBehaviour::hover_move_asks_every_block()
+namespace {
+
+constexpr int marked_blocks = 500;
+
+// How many blocks Qt asks the layout about for one mouse event on the viewport of an editor whose every block
+// carries a list marker: blockWithMarkerAt's walk shows only there, where it asks for each block's rectangle.
+// -1 when the editor is never shown.
+int blocks_asked_for(QEvent::Type type, Qt::MouseButton button)
 {
-    // OnDemandTextLayout drops the viewport's mouse moves without a button: for each, Qt's text control asks
-    // blockWithMarkerAt for a list marker under the pointer, which walks every block of the document and asks the
-    // layout for the rectangle of each block that has one. When this fails, Qt no longer does that and the filter can
-    // go.
     QTextEdit editor;
     QStringList lines;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < marked_blocks; ++i)
         lines << QStringLiteral("line %1").arg(i);
     editor.setPlainText(lines.join(u'\n'));
-    // The walk itself shows only where blocks carry a marker: blockWithMarkerAt asks the layout for their rectangles.
     QTextCursor all(editor.document());
     all.select(QTextCursor::Document);
     QTextBlockFormat marked;
@@ -73,13 +75,25 @@ void TestQtTextBehaviour::hover_move_asks_every_block()
     editor.document()->setDocumentLayout(layout);
     editor.resize(300, 200);
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    if (!QTest::qWaitForWindowExposed(&editor))
+        return -1;
     layout->asked = 0;
     const QPointF at(20, 20);
-    QMouseEvent move(QEvent::MouseMove, at, editor.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(editor.viewport(), &move);
-    QVERIFY2(layout->asked >= editor.document()->blockCount(), qPrintable(QString::number(layout->asked)));
+    QMouseEvent event(type, at, editor.viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &event);
+    return layout->asked;
+}
+
+} // namespace
+
+void TestQtTextBehaviour::hover_move_asks_every_block()
+{
+    // OnDemandTextLayout drops the viewport's mouse moves without a button: for each, Qt's text control asks
+    // blockWithMarkerAt for a list marker under the pointer, which walks every block of the document and asks the
+    // layout for the rectangle of each block that has one. When this fails, Qt no longer does that and the filter can
+    // go.
+    const int asked = blocks_asked_for(QEvent::MouseMove, Qt::NoButton);
+    QVERIFY2(asked >= marked_blocks, qPrintable(QString::number(asked)));
 }
 
 void TestQtTextBehaviour::left_press_asks_every_block_and_double_click_does_not_data()
@@ -97,26 +111,9 @@ void TestQtTextBehaviour::left_press_asks_every_block_and_double_click_does_not(
     // fails, MouseSelection can go; when the second does, double clicks walk too and want handling of their own.
     QFETCH(QEvent::Type, type);
     QFETCH(bool, walks);
-    QTextEdit editor;
-    QStringList lines;
-    for (int i = 0; i < 500; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    editor.setPlainText(lines.join(u'\n'));
-    QTextCursor all(editor.document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat marked;
-    marked.setMarker(QTextBlockFormat::MarkerType::Unchecked);
-    all.mergeBlockFormat(marked);
-    auto *layout = new CountingLayout(editor.document());
-    editor.document()->setDocumentLayout(layout);
-    editor.resize(300, 200);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    layout->asked = 0;
-    const QPointF at(20, 20);
-    QMouseEvent event(type, at, editor.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.viewport(), &event);
-    QCOMPARE(layout->asked >= editor.document()->blockCount(), walks);
+    const int asked = blocks_asked_for(type, Qt::LeftButton);
+    QVERIFY(asked >= 0);
+    QCOMPARE(asked >= marked_blocks, walks);
 }
 
 void TestQtTextBehaviour::cursor_width_reaches_the_layout_as_a_property()
