@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -443,6 +444,57 @@ struct SaveRound
         out(QStringLiteral("save_to_box"), to_box.json());
         out(QStringLiteral("save_idle"), to_idle.json());
         out(QStringLiteral("save_longest_wait"), longest_wait.json());
+    }
+};
+
+// Keys typed at the end of the raw view, one every key_spacing_ms with the event loop running between them, for longer
+// than the recovery copy's delay: the longest wait of an event over the whole time, in which the copy of the unsaved
+// document is written; and whether it was, while the keys still came: the copy holds the document as it stood after
+// one of the keys but the last. Each round starts from a Save, which leaves no copy and none due.
+struct TypingRound
+{
+    static constexpr int keys = 14;
+    static constexpr double key_spacing_ms = 300;
+    Stats longest_wait;
+    bool copied_while_typing = true;
+
+    void run(SubtitleEditor &window, QTextEdit *raw, const QString &path)
+    {
+        SaveRound().run(window);
+        const QString copy = SubtitleEditorProbe::recovery_path_for(path);
+        const QList<SubtitleEntry> &entries = SubtitleEditorProbe::subtitles(window);
+        const bool clean = !QFileInfo::exists(copy);
+        raw->setFocus();
+        raw->moveCursor(QTextCursor::End);
+        run_until_idle();
+        QStringList typed;
+        {
+            EventWatch watch;
+            QTimer wake;
+            watch.ignored = &wake;
+            wake.start(1);
+            const double start = now_ms();
+            for (int key = 0; key < keys; ++key) {
+                QTest::keyClick(raw, Qt::Key_X);
+                typed.append(entries.constLast().text);
+                while (now_ms() < start + (key + 1) * key_spacing_ms)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            }
+            longest_wait.add(watch.longest_wait);
+        }
+        const QDeadlineTimer bound{qint64(action_bound_ms)};
+        while (!QFileInfo::exists(copy) && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        const srt::FileResult kept = srt::read_srt_file(copy);
+        const QList<SubtitleEntry> held = SRTParser::parse(kept.text);
+        typed.removeLast();
+        copied_while_typing = copied_while_typing && clean && kept.ok && held.size() == entries.size() &&
+                              typed.contains(held.constLast().text);
+    }
+    void store(const Results &out) const
+    {
+        out(QStringLiteral("typing_longest_wait"), longest_wait.json());
+        out(QStringLiteral("recovery_copy_while_typing"), copied_while_typing);
     }
 };
 
@@ -1161,6 +1213,11 @@ void measure_open_large(int count, const QString &dir, const Results &out)
         out("saved_with_key_at_end", srt::read_srt_file(path).text.endsWith(QStringLiteral("\nx\n")) &&
                                          saved.size() == count && saved.last().text.endsWith(QStringLiteral("\nx")));
         out("raw_in_step_after_save", w.raw_in_step());
+        progress("%d entries: typing while the recovery copy is written", count);
+        TypingRound typing;
+        for (int i = 0; i < 3 && !typing.longest_wait.hit(); ++i)
+            typing.run(w.window, w.raw, path);
+        typing.store(out);
     }
     out("open_floor", open_floor(path, 1).json());
     out("save_floor",

@@ -417,6 +417,10 @@ def print_end_to_end(paths, targets):
         timed("Save SRT, to idle after the box", "save_idle", "save_floor")
         right("the file saved holds the key typed at the end, the entries read back from it", "saved_with_key_at_end")
         right("the raw view in step with the entries after the save", "raw_in_step_after_save")
+        timed("keys at the end, 300 ms apart for 4.2 s, the recovery copy written meanwhile: the longest wait of an "
+              "event", "typing_longest_wait")
+        right("the recovery copy was written while the keys came, and holds the document after one of them",
+              "recovery_copy_while_typing")
     if memory_rows:
         print("\nPeak resident memory, each in a process of its own: the window that opened the file and showed its "
               "Raw SRT tab until idle, beside a bare `QTextEdit` of the raw view's size that took the text, was "

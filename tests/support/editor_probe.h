@@ -34,6 +34,10 @@ public:
     static void update_current_subtitle(SubtitleEditor &editor) { editor.update_current_subtitle(); }
     static void load_srt(SubtitleEditor &editor, const QString &path) { editor.load_srt(path); }
     static QString format_time(qint64 ms) { return SubtitleEditor::format_time(ms); }
+    static QString recovery_path_for(const QString &document_path)
+    {
+        return SubtitleEditor::recovery_path_for(document_path);
+    }
 
 private:
     static int text_changed_receivers(const QTextEdit *editor)
