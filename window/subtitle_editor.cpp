@@ -9,6 +9,7 @@
 #include "mouse_selection.h"
 #include "on_demand_text_layout.h"
 #include "raw_view_sync.h"
+#include "recovery_writer.h"
 #include "styles.h"
 #include "video_widget.h"
 
@@ -78,6 +79,7 @@ SubtitleEditor::SubtitleEditor() : QMainWindow(nullptr)
     connect(subtitle_timer.get(), &QTimer::timeout, this, &SubtitleEditor::update_current_subtitle);
     subtitle_timer->start(tracking_interval_ms);
 
+    recovery_writer = std::make_unique<RecoveryWriter>(&SubtitleEditor::print_line);
     recovery_timer = std::make_unique<QTimer>();
     recovery_timer->setSingleShot(true);
     recovery_timer->setInterval(recovery_delay_ms);

@@ -39,6 +39,7 @@ class QTextDocument;
 class QTextEdit;
 class QTimer;
 class RawViewSync;
+class RecoveryWriter;
 struct LoadedFile;
 class VideoWidget;
 
@@ -157,7 +158,7 @@ private:
     void write_recovery_copy(); // of srt_file_path's document, or none when nothing is unsaved
     // Writes a copy that is due now, for the document at document_path.
     void flush_recovery_copy(const QString &document_path);
-    static void remove_recovery_copy(const QString &document_path);
+    void remove_recovery_copy(const QString &document_path);
     // After a load: asks whether to restore the edits that a recovery copy newer than the file holds.
     void offer_recovery_copy();
 
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<QTimer> recovery_timer;
     static constexpr int recovery_delay_ms = 3000;
     QSet<QString> kept_this_run; // the recovery copies this window wrote
+    std::unique_ptr<RecoveryWriter> recovery_writer;
     // Runs from Open Video until the player says how the video opened: GStreamer may drop the error of a file that
     // fails while its parts are still being put together, and then never answers at all.
     std::unique_ptr<QTimer> video_open_timer;

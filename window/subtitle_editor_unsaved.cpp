@@ -3,17 +3,15 @@
 
 #include "subtitle_editor.h"
 
+#include "recovery_writer.h"
 #include "srt_file.h"
 #include "srt_parser.h"
 
 #include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
@@ -61,6 +59,7 @@ void SubtitleEditor::commit_data(QSessionManager &manager)
     if (!manager.allowsInteraction()) {
         recovery_timer->stop();
         write_recovery_copy();
+        recovery_writer->wait_until_written();
         return;
     }
     const bool may_end = may_drop_unsaved_edits(QStringLiteral("closing"));
@@ -97,30 +96,16 @@ void SubtitleEditor::write_recovery_copy()
     // A document without a path has no file to be opened again by; it is not kept.
     if (srt_file_path.isEmpty())
         return;
-    if (!has_unsaved_edits()) {
-        remove_recovery_copy(srt_file_path);
-        return;
-    }
+    // The writer compares and writes on its own thread: at a million entries either takes long enough to be felt.
     const QString path = recovery_path_for(srt_file_path);
-    const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray bytes = SRTParser::to_string(subtitles).toUtf8();
-    // Atomic, and the user's alone: the folder and the file, from the moment the file exists.
-    QSaveFile file(path);
     kept_this_run.insert(path);
-    const bool written =
-        QDir().mkpath(folder) &&
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
-        file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        print_line(QStringLiteral("Error keeping a recovery copy: ") + path + QStringLiteral(": ") +
-                   file.errorString());
+    recovery_writer->keep(path, subtitles, entries_as_saved);
 }
 
 void SubtitleEditor::remove_recovery_copy(const QString &document_path)
 {
     if (!document_path.isEmpty())
-        QFile::remove(recovery_path_for(document_path));
+        recovery_writer->remove(recovery_path_for(document_path));
 }
 
 void SubtitleEditor::offer_recovery_copy()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "private_data_home.h"
+#include "recovery_writer.h"
 #include "subtitle_editor.h"
 
 #include <QMetaMethod>
@@ -38,6 +39,8 @@ public:
     {
         return SubtitleEditor::recovery_path_for(document_path);
     }
+    static QTimer *recovery_timer(const SubtitleEditor &editor) { return editor.recovery_timer.get(); }
+    static void wait_for_recovery_copies(SubtitleEditor &editor) { editor.recovery_writer->wait_until_written(); }
 
 private:
     static int text_changed_receivers(const QTextEdit *editor)

@@ -71,6 +71,7 @@ private slots:
     void recovery_copy_survives_a_kill_data();
     void recovery_copy_survives_a_kill();
     void recovery_copy_goes_with_save_and_discard();
+    void recovery_copy_whole_while_edits_go_on();
 
 private:
     // Opens three_entries as three.srt and makes the edit; the file's path.
@@ -282,7 +283,8 @@ void TestUnsaved::recovery_copy_survives_a_kill()
         {QStringLiteral("--edit-and-wait"), path, QStringLiteral("-platform"), QGuiApplication::platformName()});
     QVERIFY(program.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return program.readAllStandardOutput().contains("edited"); }, 20000));
-    QVERIFY2(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000),
+    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
+    QVERIFY2(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000),
              qPrintable(recovery_copies().join(", ")));
     ::kill(pid_t(program.processId()), SIGKILL);
     QVERIFY(program.waitForFinished());
@@ -334,7 +336,8 @@ void TestUnsaved::recovery_copy_goes_with_save_and_discard()
     window.show();
     const QString path = open_and_edit(window, Edit::entry_editor);
     QVERIFY(!path.isEmpty());
-    QVERIFY(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000));
+    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
+    QVERIFY(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000));
 
     auto saved = std::make_shared<BoxSeen>();
     close_next_box(saved);
@@ -343,13 +346,87 @@ void TestUnsaved::recovery_copy_goes_with_save_and_discard()
     QCOMPARE(recovery_copies(), QStringList());
 
     type_text(subtitle_editor(window), " again");
-    QVERIFY(QTest::qWaitFor([] { return recovery_copies().size() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000));
     auto asked = std::make_shared<BoxSeen>();
     answer_next_box(asked, QMessageBox::Discard);
     QVERIFY(window.close());
     QVERIFY(asked->shown);
     QCOMPARE(recovery_copies(), QStringList());
     QCOMPARE(entries_of(dir->path()), (QStringList{"three.bak.srt", "three.srt"}));
+}
+
+void TestUnsaved::recovery_copy_whole_while_edits_go_on()
+{
+    // A document whose copy takes a while to build and write, typed into all the while, with a copy due every few
+    // keys: every copy found is the whole document as it stood after one of the keys, the copy that stays follows the
+    // last key, and a Save that comes while copies are still being written leaves none behind.
+    QVERIFY(QDir(recovery_folder()).removeRecursively());
+    QList<SubtitleEntry> original;
+    for (int i = 1; i <= 200'000; ++i)
+        original.append(SubtitleEntry(i, i * 2000, i * 2000 + 1500, QStringLiteral("Line %1").arg(i)));
+    SubtitleEditor window;
+    window.show();
+    QVERIFY(open_srt_text(window, dir->path(), "long.srt", SRTParser::to_string(original).toUtf8()));
+    const QString copy = Probe::recovery_path_for(dir->filePath("long.srt"));
+    const QString name = QFileInfo(copy).fileName();
+    Probe::recovery_timer(window)->setInterval(20);
+    QTextEdit *editor = subtitle_editor(window);
+    editor->moveCursor(QTextCursor::End);
+    const auto kept = [&copy] { return SRTParser::parse(QString::fromUtf8(file_bytes(copy))); };
+    const auto check_kept = [&](const QStringList &typed) {
+        const QList<SubtitleEntry> entries = kept();
+        QVERIFY(!entries.isEmpty());
+        QVERIFY2(typed.contains(entries.at(0).text), qPrintable(entries.at(0).text));
+        QList<SubtitleEntry> expected = original;
+        expected[0].text = entries.at(0).text;
+        QCOMPARE(entries, expected);
+    };
+
+    QStringList typed; // the edited entry's text after each key
+    int checked = 0;
+    for (int key = 0; key < 150; ++key) {
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        typed.append(Probe::subtitles(window).at(0).text);
+        QTest::qWait(5);
+        if (key % 10 == 9 && recovery_copies().contains(name)) {
+            check_kept(typed);
+            if (QTest::currentTestFailed())
+                return;
+            ++checked;
+        }
+    }
+    const auto follows_last_key = [&] {
+        const QList<SubtitleEntry> entries = kept();
+        return recovery_copies() == QStringList{name} && !entries.isEmpty() && entries.at(0).text == typed.last();
+    };
+    QVERIFY(QTest::qWaitFor(follows_last_key, 10000));
+    check_kept(typed);
+    qInfo("%d copies checked while the keys came", checked);
+
+    // More keys, a copy due at each, and Save right after the last of them, while the copy of the key before is still
+    // being written.
+    Probe::recovery_timer(window)->setInterval(0);
+    for (int key = 0; key < 30; ++key) {
+        QTest::keyClicks(editor, QStringLiteral("y"));
+        QTest::qWait(5);
+    }
+    auto saved = std::make_shared<BoxSeen>();
+    close_next_box(saved);
+    action(window, "save_action")->trigger();
+    QCOMPARE(saved->title, QStringLiteral("Success"));
+    Probe::wait_for_recovery_copies(window);
+    QCOMPARE(recovery_copies(), QStringList());
+    QCOMPARE(Probe::subtitles(window).at(0).text, typed.last() + QString(30, u'y'));
+
+    // A key, and the window closed with Discard, answered at once, while the copy of that key is being written.
+    QTest::keyClicks(editor, QStringLiteral("z"));
+    QCoreApplication::processEvents();
+    auto asked = std::make_shared<BoxSeen>();
+    answer_next_box(asked, QMessageBox::Discard)->setInterval(0);
+    QVERIFY(window.close());
+    QVERIFY(asked->shown);
+    Probe::wait_for_recovery_copies(window);
+    QCOMPARE(recovery_copies(), QStringList());
 }
 
 int main(int argc, char **argv)
