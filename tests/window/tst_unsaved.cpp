@@ -403,9 +403,20 @@ void TestUnsaved::recovery_copy_whole_while_edits_go_on()
     check_kept(typed);
     qInfo("%d copies checked while the keys came", checked);
 
-    // More keys, a copy due at each, and Save right after the last of them, while the copy of the key before is still
-    // being written.
+    // Keys faster than the copies can follow, a copy due after each: once the writer is done, the copy that stays
+    // follows the last key, and no older copy was written after it.
     Probe::recovery_timer(window)->setInterval(0);
+    for (int key = 0; key < 30; ++key) {
+        QTest::keyClicks(editor, QStringLiteral("w"));
+        typed.append(Probe::subtitles(window).at(0).text);
+        QCoreApplication::processEvents();
+    }
+    Probe::wait_for_recovery_copies(window);
+    check_kept({typed.last()});
+    if (QTest::currentTestFailed())
+        return;
+
+    // More keys, and Save right after the last of them, while the copy of the key before is still being written.
     for (int key = 0; key < 30; ++key) {
         QTest::keyClicks(editor, QStringLiteral("y"));
         QTest::qWait(5);
