@@ -71,6 +71,7 @@ private slots:
     void recovery_copy_survives_a_kill_data();
     void recovery_copy_survives_a_kill();
     void recovery_copy_goes_with_save_and_discard();
+    void recovery_copy_goes_when_edits_are_undone();
     void recovery_copy_whole_while_edits_go_on();
 
 private:
@@ -353,6 +354,31 @@ void TestUnsaved::recovery_copy_goes_with_save_and_discard()
     QVERIFY(asked->shown);
     QCOMPARE(recovery_copies(), QStringList());
     QCOMPARE(entries_of(dir->path()), (QStringList{"three.bak.srt", "three.srt"}));
+}
+
+void TestUnsaved::recovery_copy_goes_when_edits_are_undone()
+{
+    // Edits kept in a copy, then taken back by hand and the window closed before the next copy was due: closing
+    // asks nothing, and the copy of the edits taken back must not be offered at the next start.
+    QVERIFY(QDir(recovery_folder()).removeRecursively());
+    SubtitleEditor window;
+    window.show();
+    const QString path = open_and_edit(window, Edit::entry_editor);
+    QVERIFY(!path.isEmpty());
+    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
+    QVERIFY(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000));
+    Probe::recovery_timer(window)->setInterval(60'000);
+    for (int i = 0; i < int(qstrlen(" edited")); ++i)
+        QTest::keyClick(subtitle_editor(window), Qt::Key_Backspace);
+    QVERIFY(Probe::recovery_timer(window)->isActive());
+    auto asked = std::make_shared<BoxSeen>();
+    QPointer<QTimer> answer = answer_next_box(asked, QMessageBox::Cancel);
+    QVERIFY(window.close());
+    // Not asked: withdrawn before the next test's dialogs.
+    delete answer;
+    QVERIFY(!asked->shown);
+    Probe::wait_for_recovery_copies(window);
+    QCOMPARE(recovery_copies(), QStringList());
 }
 
 void TestUnsaved::recovery_copy_whole_while_edits_go_on()
