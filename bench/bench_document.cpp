@@ -94,6 +94,14 @@ QList<SubtitleEntry> entries_found_at_zero(int count, int target)
     return entries;
 }
 
+QList<SubtitleEntry> compact_entries(int count)
+{
+    QList<SubtitleEntry> entries = generate_entries(count);
+    for (SubtitleEntry &entry : entries)
+        entry.text = entry.text.section(u'\n', 0, 0).left(16).trimmed();
+    return entries;
+}
+
 const QString &document(int count)
 {
     static QHash<int, QString> cache;

@@ -24,6 +24,10 @@ QList<SubtitleEntry> generate_entries(int count);
 // stands at 0, as one without a video does, makes that entry current after a pass over the list up to it.
 QList<SubtitleEntry> entries_found_at_zero(int count, int target);
 
+// generate_entries(count) with each entry cut to one line of at most 16 characters: a document of a million entries
+// that stays under the file limit.
+QList<SubtitleEntry> compact_entries(int count);
+
 // The SRT text of generate_entries(count), built once per count and kept for the process.
 const QString &document(int count);
 

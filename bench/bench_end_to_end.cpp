@@ -1154,20 +1154,12 @@ void measure_long_line(int count, const QString &dir, const Results &out)
 
 // The entries of a document of count entries that still fits the reader's limit at 1,000,000: each keeps its
 // first line, cut to 16 characters.
-QList<SubtitleEntry> compact_entries(int count)
-{
-    QList<SubtitleEntry> entries = bench::generate_entries(count);
-    for (SubtitleEntry &entry : entries)
-        entry.text = entry.text.section(u'\n', 0, 0).left(16).trimmed();
-    return entries;
-}
-
 // Opening a document far larger than the others, to its first screen, beside the floor of a load (the file read
 // and set into a bare hidden QTextEdit, as at the other sizes); once each, they take seconds.
 void measure_open_large(int count, const QString &dir, const Results &out)
 {
     const QString path = dir + QStringLiteral("/compact-%1.srt").arg(count);
-    if (!srt::write_srt_file(path, SRTParser::to_string(compact_entries(count)), u"\n").ok ||
+    if (!srt::write_srt_file(path, SRTParser::to_string(bench::compact_entries(count)), u"\n").ok ||
         !write_bytes(srt::backup_path_for(path), {})) {
         std::fprintf(stderr, "cannot write the document\n");
         std::exit(1);
@@ -1221,7 +1213,8 @@ void measure_open_large(int count, const QString &dir, const Results &out)
     }
     out("open_floor", open_floor(path, 1).json());
     out("save_floor",
-        save_floor(SRTParser::to_string(compact_entries(count)), dir + QStringLiteral("/save-floor.srt"), 3).json());
+        save_floor(SRTParser::to_string(bench::compact_entries(count)), dir + QStringLiteral("/save-floor.srt"), 3)
+            .json());
     out("peak_memory_mib", peak_memory_mib(QStringLiteral("window"), path));
 }
 
