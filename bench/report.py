@@ -510,6 +510,87 @@ def print_end_to_end(paths, targets):
           "person waits for.")
 
 
+EDITORS = ("lyrandel", "kate", "gedit", "featherpad")
+EDITOR_ROWS = (
+    ("open", "open, to the first screen of the file's text"),
+    ("first key", "first key after the open, at the start"),
+    ("key mid-document", "a key in the middle of the document"),
+    ("Return", "Return there"),
+    ("Ctrl+Z", "Ctrl+Z there (undoes the Return)"),
+    ("Ctrl+End", "Ctrl+End after the first key"),
+    ("click", "a click that places the cursor"),
+    ("wheel step", "one wheel step"),
+    ("peak memory", "peak memory (VmHWM)"),
+)
+
+
+def print_editors(paths):
+    """Lyrandel beside the plain-text editors, each timed from the outside by bench/editors.py in the same way."""
+    data = load_end_to_end(paths)
+    names = [n for n in EDITORS if n in data]
+    if not names:
+        return
+    sizes = sorted({int(n) for name in names for n in data[name]})
+
+    def figure(name, n, row):
+        value = data.get(name, {}).get(str(n), {}).get(row)
+        if not value:
+            return None, "–"
+        if row == "peak memory":
+            return value.get("median_mib"), f"{value['median_mib']:,.0f} MiB" if value.get("median_mib") else "–"
+        if "median_ms" not in value:
+            return None, f"bound hit ({value.get('bound_hit', 0)} of {value.get('runs', 0)})"
+        ms = value["median_ms"]
+        shown = (f"{ms:,.1f} ms" if ms < 1000 else f"{ms / 1000:,.2f} s")
+        fastest = value["min_ms"]
+        shown += f" ({fastest:,.1f} ms)" if fastest < 1000 else f" ({fastest / 1000:,.2f} s)"
+        if value.get("bound_hit"):
+            shown += f", bound hit {value['bound_hit']} of {value['runs']}"
+        return ms, shown
+
+    rows, verdicts = [], []
+    for row, label in EDITOR_ROWS:
+        ahead, behind = [], []
+        first = True
+        for n in sizes:
+            cells = [figure(name, n, row) for name in names]
+            if all(v is None for v, _ in cells):
+                continue
+            ours = cells[0][0] if names[0] == "lyrandel" else None
+            peers = [(v, name) for (v, _), name in zip(cells[1:], names[1:]) if v is not None]
+            verdict = ""
+            if ours is not None and peers:
+                best, best_name = min(peers)
+                verdict = (f"ahead ({best / ours:,.1f} × {best_name})" if ours < best
+                           else f"**behind** ({ours / best:,.1f} × {best_name})")
+                (ahead if ours < best else behind).append(f"{n:,}")
+            rows.append([label if first else "", f"{n:,}"] + [shown for _, shown in cells] + [verdict])
+            first = False
+        if ahead or behind:
+            verdicts.append(f"{row}: " + ("ahead of the best peer at every size" if not behind else
+                                          "behind the best peer at " + ", ".join(behind)
+                                          + (f" (ahead at {', '.join(ahead)})" if ahead else "")))
+    settings = "; ".join(
+        f"{name}: " + ", ".join(f"{k} {v}" for k, v in data[name][str(sizes[0])].get("settings", {}).items())
+        for name in names[1:] if str(sizes[0]) in data[name])
+    print("\nBeside the plain-text editors people open an SRT file in (Debian's kate, gedit, featherpad), each in a "
+          "process of its own on an Xvfb of its own, in a private home, started with the file as argument (Lyrandel, "
+          "which takes none: started, then the file opened from its File menu; its open is the start plus the open "
+          "from the dialog's Return, the rows after it on its Raw SRT tab). Timed from the X input event (XTest; the "
+          "process start for the open) to the screen settled: the last drawing (DAMAGE) before 40 ms without any; "
+          "median (fastest) of the runs, Lyrandel ahead when its median is below every peer's:\n")
+    print(table(["action", "entries"] + [n if n != "lyrandel" else "Lyrandel" for n in names]
+                + ["Lyrandel beside the best peer"], rows))
+    if settings:
+        print(f"\nTurned off in each editor's own configuration: {settings}.")
+    if verdicts:
+        print("\n" + "; ".join(verdicts) + ".")
+    stop = data.get("stopped")
+    if stop:
+        print(f"\nThe stage was stopped at its bound of {stop.get('bound_s', 0):,} s; its last step: "
+              f"{stop.get('last', 'none')}. What it had not measured is left out.")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--codec", required=True)
@@ -517,6 +598,8 @@ def main():
     parser.add_argument("--memory")
     parser.add_argument("--peers")
     parser.add_argument("--source")
+    parser.add_argument("--editors", action="append", default=[],
+                        help="figures of bench/editors.py (JSON lines); may be given more than once")
     parser.add_argument("--end-to-end", action="append", default=[],
                         help="figures of bench_end_to_end (JSON lines); may be given once per stage")
     args = parser.parse_args()
@@ -534,6 +617,8 @@ def main():
         print_peers(figures, targets, args.peers)
     if args.end_to_end:
         print_end_to_end(args.end_to_end, targets)
+    if args.editors:
+        print_editors(args.editors)
 
     missed = [(label, figure) for label, met, figure in targets.results if not met]
     print("\nEvery figure is the fastest of several runs (Lyrandel: Google Benchmark repetitions); times are "
