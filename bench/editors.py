@@ -327,7 +327,8 @@ class Kate(Program):
                                                         "Startup Session=new"))}
 
     def command(self, path):
-        return ["kate", "-geometry", "{2}x{3}+{0}+{1}".format(*WINDOW), path]
+        # --block: kate 25 would otherwise go on in a process of its own, out of the group that the run ends.
+        return ["kate", "--block", "-geometry", "{2}x{3}+{0}+{1}".format(*WINDOW), path]
 
 
 
