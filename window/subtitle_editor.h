@@ -145,6 +145,8 @@ private:
     // Whether the entries differ from those last read or written: what a save would change, not whether anything was
     // typed.
     bool has_unsaved_edits() const;
+    // After a load or a save: the entries as they now are on disk.
+    void note_entries_as_saved();
     // Asks whether to save unsaved edits before the document goes (before_what: "closing", "opening another file");
     // true when it may go: nothing unsaved, saved, or discarded.
     bool may_drop_unsaved_edits(const QString &before_what);

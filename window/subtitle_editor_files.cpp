@@ -105,7 +105,7 @@ void SubtitleEditor::load_srt(const QString &path)
         subtitles = std::move(loaded->entries);
         srt_file_path = path;
         srt_file_seen = loaded->read.stamp;
-        entries_as_saved = subtitles;
+        note_entries_as_saved();
         current_subtitle_index = 0;
         announced_subtitle_index.reset();
 
@@ -198,7 +198,7 @@ bool SubtitleEditor::save_to_file_path(bool chosen_in_save_as, const QString &sa
         } else if (written.ok) {
             srt_file_seen = written.stamp;
             take_document_text(text, std::move(read_back));
-            entries_as_saved = subtitles;
+            note_entries_as_saved();
             remove_recovery_copy(srt_file_path);
             if (!saved_from.isEmpty() && saved_from != srt_file_path)
                 remove_recovery_copy(saved_from);

@@ -39,6 +39,10 @@ public:
     {
         return SubtitleEditor::recovery_path_for(document_path);
     }
+    static const QList<SubtitleEntry> &entries_as_saved(const SubtitleEditor &editor)
+    {
+        return editor.entries_as_saved;
+    }
     static QTimer *recovery_timer(const SubtitleEditor &editor) { return editor.recovery_timer.get(); }
     static void wait_for_recovery_copies(SubtitleEditor &editor) { editor.recovery_writer->wait_until_written(); }
 

@@ -66,6 +66,7 @@ private slots:
     void init();
     void asked_before_edits_go_data();
     void asked_before_edits_go();
+    void saved_entries_apart_from_the_edited_ones();
     void failed_save_keeps_window_open();
     void untitled_document_saved_through_save_as();
     void recovery_copy_survives_a_kill_data();
@@ -202,6 +203,25 @@ void TestUnsaved::asked_before_edits_go()
         QCOMPARE(Probe::subtitles(window), goes_on ? SRTParser::parse(QString::fromUtf8(other_file)) : edited);
     }
     QVERIFY(handlers_attached_once(window));
+}
+
+void TestUnsaved::saved_entries_apart_from_the_edited_ones()
+{
+    // The entries kept for the comparison share nothing with those edited, or the first edit after an open or a save
+    // copies the whole list first, a pause felt at a million entries.
+    SubtitleEditor window;
+    window.show();
+    const QString path = open_and_edit(window, Edit::none);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(Probe::entries_as_saved(window), Probe::subtitles(window));
+    QVERIFY(!Probe::entries_as_saved(window).isSharedWith(Probe::subtitles(window)));
+    type_text(subtitle_editor(window), " edited");
+    auto saved = std::make_shared<BoxSeen>();
+    close_next_box(saved);
+    action(window, "save_action")->trigger();
+    QCOMPARE(saved->title, QStringLiteral("Success"));
+    QCOMPARE(Probe::entries_as_saved(window), Probe::subtitles(window));
+    QVERIFY(!Probe::entries_as_saved(window).isSharedWith(Probe::subtitles(window)));
 }
 
 void TestUnsaved::failed_save_keeps_window_open()
