@@ -1210,6 +1210,9 @@ void measure_open_large(int count, const QString &dir, const Results &out)
         for (int i = 0; i < 3 && !typing.longest_wait.hit(); ++i)
             typing.run(w.window, w.raw, path);
         typing.store(out);
+        // Saved once more: a recovery copy of the typing left behind would be offered, in a question that waits for
+        // an answer, when the memory row opens the file again.
+        SaveRound().run(w.window);
     }
     out("open_floor", open_floor(path, 1).json());
     out("save_floor",
