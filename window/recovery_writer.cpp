@@ -88,23 +88,24 @@ void RecoveryWriter::land(Copy copy)
         const QMutexLocker lock(&mutex);
         return !withdrawn;
     };
-    if (copy.entries == copy.saved) {
-        const QMutexLocker lock(&landing);
-        if (still_wanted())
-            QFile::remove(copy.path);
-        return;
-    }
     QByteArray bytes;
     try {
-        bytes = SRTParser::to_string(copy.entries).toUtf8();
+        // A list of its own at once: while the window's entries are shared with this copy, the window's next edit
+        // first copies all of them (15-28 ms at a million entries); this copy takes a few of them, off its thread.
+        const QList<SubtitleEntry> entries(copy.entries.cbegin(), copy.entries.cend());
+        copy.entries = QList<SubtitleEntry>();
+        if (entries == copy.saved) {
+            const QMutexLocker lock(&landing);
+            if (still_wanted())
+                QFile::remove(copy.path);
+            return;
+        }
+        bytes = SRTParser::to_string(entries).toUtf8();
     } catch (const std::bad_alloc &) {
         // Nothing may leave the thread; the last copy written, if any, stays.
         report(QStringLiteral("Error keeping a recovery copy: ") + copy.path + QStringLiteral(": not enough memory"));
         return;
     }
-    // Let go at once: the window's next edit then changes entries no longer shared, without copying them first.
-    copy.entries = QList<SubtitleEntry>();
-    copy.saved = QList<SubtitleEntry>();
     const QString folder = QFileInfo(copy.path).absolutePath();
     // Atomic, and the user's alone: the folder and the file, from the moment the file exists.
     QSaveFile file(copy.path);

@@ -16,7 +16,8 @@ class QThread;
 
 // Keeps recovery copies on a thread of its own, so that building and writing the text of a large document never holds
 // up the window while a person types. The lists it is handed share their entries with the window's until either
-// changes them, so handing them over costs next to nothing. Copies are written one at a time in the order asked, so an
+// changes them, so handing them over costs next to nothing; the writer makes a list of its own at once, so that the
+// window's next edit need not copy them first. Copies are written one at a time in the order asked, so an
 // older one never lands over a newer one; a copy still waiting for its turn is replaced by a newer one of its path.
 class RecoveryWriter
 {
