@@ -78,6 +78,9 @@ private slots:
 private:
     // Opens three_entries as three.srt and makes the edit; the file's path.
     QString open_and_edit(SubtitleEditor &window, Edit edit);
+    // Opens three entries in window and edits one, with no recovery copy before; the name of the copy kept of the
+    // edit once it exists, or an empty string.
+    QString edited_with_copy(SubtitleEditor &window);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -86,6 +89,17 @@ void TestUnsaved::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+}
+
+QString TestUnsaved::edited_with_copy(SubtitleEditor &window)
+{
+    if (!QDir(recovery_folder()).removeRecursively())
+        return {};
+    const QString path = open_and_edit(window, Edit::entry_editor);
+    if (path.isEmpty())
+        return {};
+    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
+    return QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000) ? name : QString();
 }
 
 QString TestUnsaved::open_and_edit(SubtitleEditor &window, Edit edit)
@@ -352,13 +366,10 @@ void TestUnsaved::recovery_copy_survives_a_kill()
 
 void TestUnsaved::recovery_copy_goes_with_save_and_discard()
 {
-    QVERIFY(QDir(recovery_folder()).removeRecursively());
     SubtitleEditor window;
     window.show();
-    const QString path = open_and_edit(window, Edit::entry_editor);
-    QVERIFY(!path.isEmpty());
-    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
-    QVERIFY(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000));
+    const QString name = edited_with_copy(window);
+    QVERIFY(!name.isEmpty());
 
     auto saved = std::make_shared<BoxSeen>();
     close_next_box(saved);
@@ -380,13 +391,10 @@ void TestUnsaved::recovery_copy_goes_when_edits_are_undone()
 {
     // Edits kept in a copy, then taken back by hand and the window closed before the next copy was due: closing
     // asks nothing, and the copy of the edits taken back must not be offered at the next start.
-    QVERIFY(QDir(recovery_folder()).removeRecursively());
     SubtitleEditor window;
     window.show();
-    const QString path = open_and_edit(window, Edit::entry_editor);
-    QVERIFY(!path.isEmpty());
-    const QString name = QFileInfo(Probe::recovery_path_for(path)).fileName();
-    QVERIFY(QTest::qWaitFor([&name] { return recovery_copies() == QStringList{name}; }, 10000));
+    const QString name = edited_with_copy(window);
+    QVERIFY(!name.isEmpty());
     Probe::recovery_timer(window)->setInterval(60'000);
     for (int i = 0; i < int(qstrlen(" edited")); ++i)
         QTest::keyClick(subtitle_editor(window), Qt::Key_Backspace);
