@@ -31,12 +31,9 @@ void SubtitleEditor::note_entries_as_saved()
 bool SubtitleEditor::may_drop_unsaved_edits(const QString &before_what)
 {
     if (!has_unsaved_edits()) {
-        // Edits taken back by hand since the last copy leave that copy holding them: it goes, or the next start
-        // would offer to restore them.
-        if (recovery_timer->isActive()) {
-            recovery_timer->stop();
-            remove_recovery_copy(srt_file_path);
-        }
+        // Edits taken back by hand since the last copy leave that copy holding them: the copy due now finds nothing
+        // unsaved and removes it, or the next start would offer to restore them.
+        flush_recovery_copy(srt_file_path);
         return true;
     }
     const QString name = srt_file_path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(srt_file_path).fileName();
